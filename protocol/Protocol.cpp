@@ -1,0 +1,360 @@
+#include "protocol/Protocol.h"
+
+#include "protocol/Codec.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr int TickPause = 10;
+constexpr uint32_t StatusPeriod = 5;
+constexpr uint32_t SlowPeriod = 25;
+constexpr int FailureLimit = 10;
+
+// Rule A: after the lead character, each field ends at the next comma anywhere in
+// what was read; store(i, text) takes field i at once. False when a comma is missing.
+template <typename Store>
+bool ReadFieldList(const std::string& reply, int count, Store store)
+{
+    size_t pos = 1;
+    for (int i = 0; i < count; ++i) {
+        const size_t comma = reply.find(',', pos);
+        if (comma == std::string::npos)
+            return false;
+        store(i, std::string_view(reply).substr(pos, comma - pos));
+        pos = comma + 1;
+    }
+    return true;
+}
+
+// Rule C: at least 3 bytes, a valid frame, and the digit 1 right after the lead character.
+bool ResultAccepted(const std::string& reply)
+{
+    return reply.size() >= 3 && IsValidFrame(reply) && reply[1] == '1';
+}
+
+}  // namespace
+
+void RealSleep(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::string TRecordText::Get() const
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    return Value;
+}
+
+void TRecordText::Set(std::string text)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    Value.swap(text);
+}
+
+TDRV_Protocol::TDRV_Protocol(TSleepFunction sleep)
+    : Sleep(sleep ? std::move(sleep) : TSleepFunction(RealSleep))
+{
+    ResetState();
+    Worker = std::thread([this] { Execute(); });
+}
+
+TDRV_Protocol::~TDRV_Protocol()
+{
+    StopWorker();
+}
+
+void TDRV_Protocol::StopWorker()
+{
+    Terminated = true;
+    if (Worker.joinable())
+        Worker.join();
+}
+
+void TDRV_Protocol::Wait(int milliseconds)
+{
+    Sleep(milliseconds);
+}
+
+void TDRV_Protocol::ResetState()
+{
+    SupplyVoltage = 0;
+    MotorCurrent = 0;
+    MotorSpeed = 0;
+    ActualPower = 0;
+    Position = 0;
+    StatusBits = 0;
+    Unlocked = false;
+    ParamLock = 0;
+    ErrorText.Set({});
+    PowerOnCount = 0;
+    PowerOnTime = 0;
+    MotorOnCount = 0;
+    MotorOnTime = 0;
+    CurrentFaultCount = 0;
+    RelayFwdStrokes = 0;
+    RelayRevStrokes = 0;
+    PowerFailCount = 0;
+    ProductName.Set({});
+    FirmwareVersion.Set({});
+    ParameterSet = TParameterSet{};
+}
+
+uint16_t TDRV_Protocol::Checksum(const std::string& text)
+{
+    return FrameChecksum(text);
+}
+
+bool TDRV_Protocol::SendFrame(const std::string& body)
+{
+    Comm.Write(BuildFrame(body));
+    return true;
+}
+
+bool TDRV_Protocol::CheckReply(const std::string& reply)
+{
+    return IsValidFrame(reply);
+}
+
+bool TDRV_Protocol::PollStatus()
+{
+    std::lock_guard<std::recursive_mutex> port(PortLock);
+    Comm.Purge();
+    // One atomic step takes every bit for this request and leaves only the jog bits.
+    const uint32_t bits = CommandBits.fetch_and(LevelBits);
+    SendFrame("O" + FormatHex(bits) + " ");
+    Wait(50);
+    std::string reply;
+    Comm.Read(reply, 100);
+    if (reply.empty() || !CheckReply(reply))
+        return false;
+    return ReadFieldList(reply, 8, [this](int i, std::string_view field) {
+        switch (i) {
+        case 0: SupplyVoltage = ParseDecimalField(field); break;
+        case 1: MotorCurrent = ParseDecimalField(field); break;
+        case 2: MotorSpeed = ParseDecimalField(field); break;
+        case 3: ActualPower = ParseDecimalField(field); break;
+        case 4: Position = ParseDecimalField(field); break;
+        case 5: StatusBits = ParseHexField(field); break;
+        case 6: Unlocked = ParseDecimalField(field) != 0; break;
+        case 7: ParamLock = ParseDecimalField(field); break;
+        }
+    });
+}
+
+bool TDRV_Protocol::ReadCounters()
+{
+    std::lock_guard<std::recursive_mutex> port(PortLock);
+    Comm.Purge();
+    SendFrame("C");
+    Wait(50);
+    std::string reply;
+    Comm.Read(reply, 100);
+    if (reply.empty() || !CheckReply(reply))
+        return false;
+    std::atomic<int32_t>* const fields[8] = {
+        &PowerOnCount, &PowerOnTime, &MotorOnCount, &MotorOnTime,
+        &CurrentFaultCount, &RelayFwdStrokes, &RelayRevStrokes, &PowerFailCount,
+    };
+    return ReadFieldList(reply, 8, [&fields](int i, std::string_view field) {
+        *fields[i] = ParseDecimalField(field);
+    });
+}
+
+bool TDRV_Protocol::ReadErrorText()
+{
+    std::lock_guard<std::recursive_mutex> port(PortLock);
+    SendFrame("D");
+    Wait(50);
+    std::string reply;
+    Comm.Read(reply, 100);
+    if (reply.empty() || !CheckReply(reply))
+        return false;
+    ErrorText.Set(Cp1252ToUtf8(TrimControl(TextReplyBytes(reply))));
+    return true;
+}
+
+bool TDRV_Protocol::ReadParameters()
+{
+    Busy = true;
+    Wait(100);
+    std::string reply;
+    {
+        std::lock_guard<std::recursive_mutex> port(PortLock);
+        Comm.Purge();
+        SendFrame("R");
+        Wait(50);
+        Comm.Read(reply, 100);
+    }
+    Busy = false;
+    if (reply.empty() || !CheckReply(reply))
+        return false;
+    return ReadFieldList(reply, TParameterSet::Count, [this](int i, std::string_view field) {
+        ParameterSet[i] = ParseDecimalField(field);
+    });
+}
+
+bool TDRV_Protocol::WriteParameters()
+{
+    std::string reply;
+    {
+        std::lock_guard<std::recursive_mutex> port(PortLock);
+        Comm.Purge();
+        std::string body = "S";
+        for (int i = 0; i < TParameterSet::Count; ++i) {
+            body += std::to_string(ParameterSet[i]);
+            body += ',';
+        }
+        Busy = true;
+        Wait(200);
+        SendFrame(body);
+        Wait(300);
+        Comm.Read(reply, 200);
+    }
+    Busy = false;
+    return ResultAccepted(reply);
+}
+
+bool TDRV_Protocol::EnterPassword(const std::string& password)
+{
+    Busy = true;
+    Wait(200);
+    bool result;
+    {
+        std::lock_guard<std::recursive_mutex> port(PortLock);
+        SendFrame("E" + password);
+        Wait(150);
+        result = PollStatus() && Unlocked;
+    }
+    Busy = false;
+    return result;
+}
+
+bool TDRV_Protocol::SetPassword(const std::string& password)
+{
+    Busy = true;
+    Wait(200);
+    std::string reply;
+    {
+        std::lock_guard<std::recursive_mutex> port(PortLock);
+        SendFrame("P" + password);
+        Wait(300);
+        Comm.Read(reply, 200);
+    }
+    const bool result = ResultAccepted(reply);
+    Busy = false;
+    return result;
+}
+
+bool TDRV_Protocol::ResetEncoder()
+{
+    Busy = true;
+    Wait(200);
+    {
+        std::lock_guard<std::recursive_mutex> port(PortLock);
+        SendFrame("Z");
+        Wait(200);
+    }
+    Busy = false;
+    return true;
+}
+
+bool TDRV_Protocol::Connect(const std::string& portName)
+{
+    if (Connected)
+        Disconnect();
+    {
+        std::lock_guard<std::recursive_mutex> port(PortLock);
+        if (!Comm.Open(portName, true))
+            return false;
+        Comm.Write(std::string("\rVT 99\r"));
+        Wait(50);
+    }
+    // Identity queries: purge, frame, wait, one read; rule D without trimming.
+    auto identity = [this](const char* letter, TRecordText& target) {
+        std::lock_guard<std::recursive_mutex> port(PortLock);
+        Comm.Purge();
+        SendFrame(letter);
+        Wait(50);
+        std::string reply;
+        Comm.Read(reply, 100);
+        if (reply.empty() || !CheckReply(reply))
+            return false;
+        target.Set(Cp1252ToUtf8(TextReplyBytes(reply)));
+        return true;
+    };
+    const bool ok = identity("M", ProductName) && identity("F", FirmwareVersion)
+        && ReadParameters() && PollStatus();
+    if (!ok) {
+        std::lock_guard<std::recursive_mutex> port(PortLock);
+        Comm.Close();
+        return false;
+    }
+    CommandBits = 0;
+    TickCount = 0;
+    FailCount = 0;
+    LinkLost = false;
+    Connected = true;
+    return true;
+}
+
+bool TDRV_Protocol::Disconnect()
+{
+    Connected = false;
+    Wait(200);
+    {
+        std::lock_guard<std::recursive_mutex> port(PortLock);
+        SendFrame("Q9999");
+        Wait(100);
+    }
+    ResetState();
+    {
+        std::lock_guard<std::recursive_mutex> port(PortLock);
+        Comm.Close();
+    }
+    Busy = false;
+    LinkLost = false;
+    FailCount = 0;
+    return true;
+}
+
+void TDRV_Protocol::ListPorts(std::vector<std::string>& list)
+{
+    list.clear();
+    for (int number = 1; number <= 16; ++number) {
+        std::string name = ProbePort(number);
+        if (!name.empty())
+            list.push_back(std::move(name));
+    }
+}
+
+void TDRV_Protocol::Execute()
+{
+    while (!Terminated) {
+        if (Connected && !Busy) {
+            const uint32_t tick = ++TickCount;
+            // Each exchange re-checks Connected under the port lock: a poll of an ended
+            // connection must never follow the closing frame. A skipped poll is no failure.
+            auto run = [this](bool (TDRV_Protocol::*exchange)(), bool* result) {
+                std::lock_guard<std::recursive_mutex> port(PortLock);
+                if (!Connected)
+                    return false;
+                *result = (this->*exchange)();
+                return true;
+            };
+            if (tick % StatusPeriod == 0) {
+                bool ok = false;
+                if (run(&TDRV_Protocol::PollStatus, &ok) && !ok)
+                    ++FailCount;
+            }
+            if (tick % SlowPeriod == 0) {
+                bool ignored = false;
+                run(&TDRV_Protocol::ReadCounters, &ignored);
+                run(&TDRV_Protocol::ReadErrorText, &ignored);
+            }
+            if (FailCount > FailureLimit)
+                LinkLost = true;
+        }
+        Wait(TickPause);
+    }
+}

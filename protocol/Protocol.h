@@ -1,0 +1,128 @@
+#pragma once
+// The protocol object: board state record, frame codec, board commands, connection
+// lifecycle and the poll thread that keeps the record fresh.
+
+#include "protocol/ParameterSet.h"
+#include "serial/Commio.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Every fixed wait of the protocol goes through one of these; the normal program sleeps
+// for real, a test may record which waits ran (and then sleep, or not).
+using TSleepFunction = std::function<void(int milliseconds)>;
+
+// Sleeps the calling thread for the given time.
+void RealSleep(int milliseconds);
+
+// A text field of the record: replaced and read only under the record lock.
+class TRecordText {
+public:
+    explicit TRecordText(std::mutex& lock) : Lock(lock) {}
+    std::string Get() const;  // a copy, taken under the lock
+    void Set(std::string text);
+
+private:
+    std::mutex& Lock;
+    std::string Value;  // Unicode text, UTF-8
+};
+
+class TDRV_Protocol {
+    // Guards the three texts; declared first so that they can be bound to it.
+    mutable std::mutex RecordLock;
+
+public:
+    // Command bits (CommandBits) and status bits (StatusBits).
+    static constexpr uint32_t JogFwdBit = 0x01, JogRevBit = 0x02;
+    static constexpr uint32_t MoveFwdBit = 0x10, MoveMidBit = 0x20, MoveRevBit = 0x40, StopBit = 0x80;
+    static constexpr uint32_t LevelBits = JogFwdBit | JogRevBit;
+    static constexpr uint32_t CommandFwdLamp = 0x10, CommandMidLamp = 0x20, CommandRevLamp = 0x40;
+    static constexpr uint32_t LimitFwdLamp = 0x80, LimitMidLamp = 0x100, LimitRevLamp = 0x200;
+
+    // Link fields.
+    std::atomic<uint32_t> TickCount{0};
+    std::atomic<bool> Busy{false};
+    std::atomic<bool> Connected{false};
+    std::atomic<bool> LinkLost{false};
+    std::atomic<int32_t> FailCount{0};
+    std::atomic<uint32_t> CommandBits{0};
+    TComm Comm;
+
+    // Live status.
+    std::atomic<int32_t> SupplyVoltage{0};
+    std::atomic<int32_t> MotorCurrent{0};
+    std::atomic<int32_t> MotorSpeed{0};
+    std::atomic<int32_t> ActualPower{0};
+    std::atomic<int32_t> Position{0};
+    std::atomic<uint32_t> StatusBits{0};
+    std::atomic<bool> Unlocked{false};
+    std::atomic<int32_t> ParamLock{0};
+
+    // Diagnostic text, trimmed.
+    TRecordText ErrorText{RecordLock};
+
+    // Lifetime counters.
+    std::atomic<int32_t> PowerOnCount{0};
+    std::atomic<int32_t> PowerOnTime{0};
+    std::atomic<int32_t> MotorOnCount{0};
+    std::atomic<int32_t> MotorOnTime{0};
+    std::atomic<int32_t> CurrentFaultCount{0};
+    std::atomic<int32_t> RelayFwdStrokes{0};
+    std::atomic<int32_t> RelayRevStrokes{0};
+    std::atomic<int32_t> PowerFailCount{0};
+
+    // Identity texts.
+    TRecordText ProductName{RecordLock};
+    TRecordText FirmwareVersion{RecordLock};
+
+    // The fifteen parameters; only the thread that runs the GUI-side exchanges touches them.
+    TParameterSet ParameterSet;
+
+    // The worker starts at the end of construction; sleep replaces the real waits.
+    explicit TDRV_Protocol(TSleepFunction sleep = RealSleep);
+    // Stops and joins the worker before any member goes.
+    ~TDRV_Protocol();
+    TDRV_Protocol(const TDRV_Protocol&) = delete;
+    TDRV_Protocol& operator=(const TDRV_Protocol&) = delete;
+
+    void ResetState();
+
+    // Frame codec.
+    static uint16_t Checksum(const std::string& text);
+    bool SendFrame(const std::string& body);
+    static bool CheckReply(const std::string& reply);
+
+    // Board commands; each is one blocking exchange on the port.
+    bool PollStatus();
+    bool ReadCounters();
+    bool ReadErrorText();
+    bool ReadParameters();
+    bool WriteParameters();
+    bool EnterPassword(const std::string& password);
+    bool SetPassword(const std::string& password);
+    bool ResetEncoder();
+
+    // Connection lifecycle, on the GUI thread.
+    bool Connect(const std::string& portName);
+    bool Disconnect();
+
+    // Replaces list with the names COM1..COM16 that can be opened now.
+    void ListPorts(std::vector<std::string>& list);
+
+    // Asks the worker to stop and waits for it; the destructor does this too.
+    void StopWorker();
+
+private:
+    void Execute();
+    void Wait(int milliseconds);
+
+    std::recursive_mutex PortLock;
+    TSleepFunction Sleep;
+    std::atomic<bool> Terminated{false};
+    std::thread Worker;  // declared last: started when everything else is built
+};

@@ -1,0 +1,255 @@
+#include "serial/Commio.h"
+
+#include "serial/PortNames.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int ReceiveBufferSize = 2048;
+
+std::mutex HandlerLock;
+TOpenErrorHandler OpenErrorHandler;
+
+void ReportOpenError(const std::string& name, int error)
+{
+    TOpenErrorHandler handler;
+    {
+        std::lock_guard<std::mutex> guard(HandlerLock);
+        handler = OpenErrorHandler;
+    }
+    if (handler)
+        handler(name, error);
+}
+
+// Opens path for exclusive use, or returns -1 with errno set; nothing is left open on failure.
+int OpenExclusive(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // flock holds against every other opener, root included; TIOCEXCL only against non-root ones.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    if (!isatty(fd)) {
+        close(fd);
+        errno = ENOTTY;
+        return -1;
+    }
+    if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+speed_t SpeedConstant(int32_t baud)
+{
+    switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 230400: return B230400;
+    default: return B115200;
+    }
+}
+
+}  // namespace
+
+void SetOpenErrorHandler(TOpenErrorHandler handler)
+{
+    std::lock_guard<std::mutex> guard(HandlerLock);
+    OpenErrorHandler = std::move(handler);
+}
+
+TComm::~TComm()
+{
+    Close();
+}
+
+bool TComm::Open(const std::string& name, bool ShowError)
+{
+    if (IsOpen())
+        Close();
+    int error = 0;
+    if (!HasComPrefix(name)) {
+        error = 0;
+    } else {
+        const std::string device = ResolveDevice(name);
+        if (device.empty()) {
+            error = ENOENT;
+        } else {
+            const int fd = OpenExclusive(device);
+            if (fd >= 0) {
+                Handle = fd;
+                SetupState();
+                SetupTimeouts();
+                return true;
+            }
+            error = errno;
+        }
+    }
+    if (ShowError)
+        ReportOpenError(name, error);
+    return false;
+}
+
+bool TComm::Close()
+{
+    if (!IsOpen())
+        return false;
+    const int fd = Handle;
+    Handle = -1;
+    flock(fd, LOCK_UN);
+    return close(fd) == 0;
+}
+
+bool TComm::SetupState()
+{
+    if (!IsOpen())
+        return false;
+    termios tio {};
+    if (tcgetattr(Handle, &tio) != 0)
+        return false;
+    cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
+    tio.c_cflag |= CS8 | CREAD | CLOCAL;
+    if (Parity == 'E')
+        tio.c_cflag |= PARENB;
+    else if (Parity == 'O')
+        tio.c_cflag |= PARENB | PARODD;
+    if (StopBits == 2)
+        tio.c_cflag |= CSTOPB;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | IGNPAR | PARMRK | ISTRIP | IGNBRK | BRKINT);
+    const speed_t speed = SpeedConstant(BaudRate);
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    if (tcsetattr(Handle, TCSANOW, &tio) != 0)
+        return false;
+    // tcsetattr succeeds when any one change took, so compare what the port really holds.
+    termios back {};
+    if (tcgetattr(Handle, &back) != 0)
+        return false;
+    const tcflag_t cmask = CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CREAD | CLOCAL | HUPCL;
+    bool ok = (back.c_cflag & cmask) == (tio.c_cflag & cmask)
+        && (back.c_iflag & (IXON | IXOFF | IXANY)) == 0
+        && (back.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0
+        && cfgetospeed(&back) == speed;
+    // DTR and RTS off for as long as the port is open; a pseudo-terminal has no modem lines.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    if (ioctl(Handle, TIOCMBIC, &lines) != 0 && errno != ENOTTY && errno != EINVAL)
+        ok = false;
+    return ok;
+}
+
+bool TComm::SetupTimeouts()
+{
+    if (!IsOpen())
+        return false;
+    termios tio {};
+    if (tcgetattr(Handle, &tio) != 0)
+        return false;
+    // Reads never block in the driver; Read waits for input itself, at most 1 ms.
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    return tcsetattr(Handle, TCSANOW, &tio) == 0;
+}
+
+bool TComm::Write(const std::string& bytes)
+{
+    if (!IsOpen())
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(Handle, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The driver's buffer is full: wait until it takes more, but never forever.
+            pollfd pfd {Handle, POLLOUT, 0};
+            const int r = poll(&pfd, 1, 1000);
+            if (r > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0)
+                continue;
+            if (r < 0 && errno == EINTR)
+                continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool TComm::Read(std::string& out, int count)
+{
+    out.clear();
+    if (!IsOpen() || count <= 0)
+        return false;
+    count = std::min(count, ReceiveBufferSize);
+    pollfd pfd {Handle, POLLIN, 0};
+    int r;
+    do {
+        r = poll(&pfd, 1, 1);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0)
+        return false;
+    if (r == 0)
+        return true;  // time-out with nothing: success, empty
+    if ((pfd.revents & POLLIN) == 0)
+        return false;  // POLLHUP, POLLERR or POLLNVAL without data: the device has gone
+    char buffer[ReceiveBufferSize];
+    ssize_t n;
+    do {
+        n = read(Handle, buffer, static_cast<size_t>(count));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    if (n == 0)
+        return false;  // readable but end of file: the far side is gone
+    out.assign(buffer, static_cast<size_t>(n));
+    return true;
+}
+
+bool TComm::Purge()
+{
+    if (!IsOpen())
+        return false;
+    if (tcflush(Handle, TCIOFLUSH) != 0)
+        return false;
+    // tcflush succeeds on a pseudo-terminal whose far side has gone; a hang-up is a failure.
+    pollfd pfd {Handle, 0, 0};
+    if (poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return false;
+    return true;
+}
+
+std::string ProbePort(int number)
+{
+    const std::string name = "COM" + std::to_string(number);
+    const std::string device = ResolveDevice(name);
+    if (device.empty())
+        return {};
+    const int fd = OpenExclusive(device);
+    if (fd < 0)
+        return {};
+    flock(fd, LOCK_UN);
+    close(fd);
+    return name;
+}
