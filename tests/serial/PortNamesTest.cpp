@@ -1,0 +1,3 @@
+#include "serial/PortNames.h"
+
+#include <gtest/gtest.h>
