@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
 
 struct TParameterFileKey {
     const char* Name;                  // key in the file, equal to the record field name
@@ -26,6 +29,14 @@ TParameterSet ReadParameterFile(const std::string& path);
 // in place. False when nothing was written (read-only file, unwritable folder, ...); the
 // file is then unchanged.
 bool WriteParameterFile(const std::string& path, const TParameterSet& values, const std::string& savedText);
+
+// One value of the file: blanks around it ignored, signed decimal or "0x"/"$"
+// hexadecimal within the signed 32-bit range; nothing for any other text.
+std::optional<int32_t> ParseFileInteger(std::string_view text);
+
+// "Saved" text for time in the C library's LC_TIME locale: the date ("%x"), then, unless
+// the time is exactly midnight, a blank and the time of day ("%X").
+std::string LocalSavedText(std::time_t time);
 
 // What the window's control for one parameter accepts.
 struct TParameterControl {

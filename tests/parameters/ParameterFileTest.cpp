@@ -1,0 +1,303 @@
+#include "parameters/ParameterFile.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ParameterFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/paramfile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Dir = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(Dir, ignored);
+    }
+
+    std::string PathOf(const std::string& name) const { return (Dir / name).string(); }
+
+    std::string Put(const std::string& name, const std::string& content) const
+    {
+        std::ofstream(PathOf(name), std::ios::binary) << content;
+        return PathOf(name);
+    }
+
+    static std::string Contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    static TParameterSet Defaults()
+    {
+        TParameterSet values;
+        for (const TParameterFileKey& key : ParameterFileKeys)
+            values.*key.Field = key.Default;
+        return values;
+    }
+
+    // A set with every value distinct, so that a swapped key shows.
+    static TParameterSet Distinct()
+    {
+        TParameterSet values;
+        for (int i = 0; i < TParameterSet::Count; ++i)
+            values[i] = 100 * (i + 1) + 7;
+        values.PosFW = -123456;
+        values.Hall = -1;
+        return values;
+    }
+
+    fs::path Dir;
+};
+
+TEST_F(ParameterFileTest, MissingOrEmptyFileGivesTheDefaults)
+{
+    const TParameterSet defaults = Defaults();
+    EXPECT_EQ(defaults.CanAddr, 1);
+    EXPECT_EQ(defaults.Current, 1000);
+    EXPECT_EQ(defaults.CurrentTimout, 300);
+    EXPECT_EQ(defaults.Speed, 20000);
+    EXPECT_EQ(defaults.MinPower, 20);
+    EXPECT_EQ(defaults.MaxPower, 80);
+    EXPECT_EQ(defaults.PosMID, 700);
+    EXPECT_EQ(defaults.PosREV, 1400);
+    EXPECT_EQ(defaults.Hall + defaults.Polarity + defaults.Mode + defaults.RampUp + defaults.PosFW +
+                  defaults.MotorTimeout + defaults.MiddleBehaviour, 0);
+
+    EXPECT_EQ(ReadParameterFile(PathOf("missing.pa1")), defaults);
+    EXPECT_EQ(ReadParameterFile(Put("empty.pa1", "")), defaults);
+    EXPECT_EQ(ReadParameterFile(Put("other.pa1", "[Other]\r\nSpeed=5\r\n")), defaults);
+}
+
+struct TValueCase {
+    const char* Line;                  // the one line under "[Parameters]"
+    int32_t TParameterSet::*Field;
+    int32_t Read;                      // what the file gives
+    int32_t Loaded;                    // what the window's controls then hold
+};
+
+TEST_F(ParameterFileTest, ValuesReadAsTheWindowLoadsThem)
+{
+    using P = TParameterSet;
+    const TValueCase cases[] = {
+        {"CurrentTimout=250", &P::CurrentTimout, 250, 250},
+        {"CurrentTimeout=250", &P::CurrentTimout, 300, 300},
+        {"Speed=0x4E20", &P::Speed, 20000, 20000},
+        {"Speed=0X4e21", &P::Speed, 20001, 20001},
+        {"Speed=$4E22", &P::Speed, 20002, 20002},
+        {"speed=500", &P::Speed, 500, 500},
+        {"SPEED = 600", &P::Speed, 600, 600},
+        {"Speed=  \t1500  ", &P::Speed, 1500, 1500},
+        {"Speed=abc", &P::Speed, 20000, 20000},
+        {"Speed=1.5", &P::Speed, 20000, 20000},
+        {"Speed=12abc", &P::Speed, 20000, 20000},
+        {"Speed=1 2", &P::Speed, 20000, 20000},
+        {"Speed=", &P::Speed, 20000, 20000},
+        {"Speed=0x", &P::Speed, 20000, 20000},
+        {"Speed=--5", &P::Speed, 20000, 20000},
+        {"Speed=2147483648", &P::Speed, 20000, 20000},
+        {"Speed=0x80000000", &P::Speed, 20000, 20000},
+        {"PosFW=2147483647", &P::PosFW, INT32_MAX, 999999},
+        {"PosFW=-2147483648", &P::PosFW, INT32_MIN, -999999},
+        {"PosFW=-2147483649", &P::PosFW, 0, 0},
+        {"RampUp=-0x10", &P::RampUp, -16, 0},
+        {"Hall=-1", &P::Hall, -1, -1},
+        {"Hall=7", &P::Hall, 7, 1},  // past the last item: the box keeps "Single"
+        {"Hall=2", &P::Hall, 2, 2},
+        {"CanAddr=0", &P::CanAddr, 0, 1},
+        {"Speed=50", &P::Speed, 50, 100},
+    };
+    TParameterSet current;
+    current.Hall = 1;
+    for (const TValueCase& c : cases) {
+        SCOPED_TRACE(c.Line);
+        const std::string path = Put("case.pa1", std::string("[parameters]\r\n") + c.Line + "\r\n");
+        const TParameterSet read = ReadParameterFile(path);
+        EXPECT_EQ(read.*c.Field, c.Read);
+        EXPECT_EQ(ApplyControlRules(read, current).*c.Field, c.Loaded);
+        TParameterSet others = read;
+        others.*c.Field = Defaults().*c.Field;
+        EXPECT_EQ(others, Defaults()) << "another key changed";
+    }
+}
+
+TEST_F(ParameterFileTest, ControlRulesClampNumbersAndGuardChoices)
+{
+    TParameterSet current = Defaults();
+    current.Mode = 1;
+    TParameterSet incoming = current;
+    incoming.Mode = 2;               // past the end: kept
+    incoming.Polarity = -5;          // negative: cleared
+    incoming.MiddleBehaviour = 1;    // last item: taken
+    incoming.MotorTimeout = 10000000;
+    incoming.PosREV = -1000000;
+    incoming.MaxPower = 100;         // on the bound: unchanged
+    const TParameterSet loaded = ApplyControlRules(incoming, current);
+    EXPECT_EQ(loaded.Mode, 1);
+    EXPECT_EQ(loaded.Polarity, -1);
+    EXPECT_EQ(loaded.MiddleBehaviour, 1);
+    EXPECT_EQ(loaded.MotorTimeout, 9999999);
+    EXPECT_EQ(loaded.PosREV, -999999);
+    EXPECT_EQ(loaded.MaxPower, 100);
+    EXPECT_EQ(loaded.Speed, 20000);
+}
+
+TEST_F(ParameterFileTest, NewFileHasSavedThenFifteenKeysInWindowOrder)
+{
+    const std::string path = PathOf("new.pa1");
+    ASSERT_TRUE(WriteParameterFile(path, Distinct(), "01/02/27 10:11:12"));
+    std::string expected = "[Parameters]\r\nSaved=01/02/27 10:11:12\r\n";
+    for (const TParameterFileKey& key : ParameterFileKeys)
+        expected += std::string(key.Name) + "=" + std::to_string(Distinct().*key.Field) + "\r\n";
+    EXPECT_EQ(Contents(path), expected);
+    EXPECT_EQ(ReadParameterFile(path), Distinct());
+}
+
+TEST_F(ParameterFileTest, SavingIntoAnExistingFileChangesOnlyItsKeys)
+{
+    const std::string path = Put("old.pa1",
+        "; made by hand\r\n"
+        "[Other]\r\n"
+        "Speed=1\r\n"
+        "\r\n"
+        "[PARAMETERS]\r\n"
+        "Note = keep me\r\n"
+        "  speed = 77 \r\n"
+        "# comment inside\r\n"
+        "Saved=long ago\r\n"
+        "Hall=2\r\n"
+        "\r\n"
+        "[Tail]\r\n"
+        "x=y");
+    TParameterSet values = Distinct();
+    ASSERT_TRUE(WriteParameterFile(path, values, "now"));
+
+    std::string expected =
+        "; made by hand\r\n"
+        "[Other]\r\n"
+        "Speed=1\r\n"
+        "\r\n"
+        "[PARAMETERS]\r\n"
+        "Note = keep me\r\n"
+        "Speed=" + std::to_string(values.Speed) + "\r\n"
+        "# comment inside\r\n"
+        "Saved=now\r\n"
+        "Hall=" + std::to_string(values.Hall) + "\r\n";
+    for (const TParameterFileKey& key : ParameterFileKeys)
+        if (std::string(key.Name) != "Speed" && std::string(key.Name) != "Hall")
+            expected += std::string(key.Name) + "=" + std::to_string(values.*key.Field) + "\r\n";
+    expected += "\r\n[Tail]\r\nx=y";
+    EXPECT_EQ(Contents(path), expected);
+    EXPECT_EQ(ReadParameterFile(path), values);
+
+    // A second save with the same values changes only the "Saved" line.
+    const std::string before = Contents(path);
+    ASSERT_TRUE(WriteParameterFile(path, values, "later"));
+    std::string after = before;
+    after.replace(after.find("Saved=now"), 9, "Saved=later");
+    EXPECT_EQ(Contents(path), after);
+}
+
+TEST_F(ParameterFileTest, MissingSectionGoesToTheEndAndLfFilesStayLf)
+{
+    const std::string path = Put("lf.pa1", "[Other]\nkey=1");
+    ASSERT_TRUE(WriteParameterFile(path, Distinct(), "now"));
+    const std::string text = Contents(path);
+    EXPECT_EQ(text.rfind("[Other]\nkey=1\n[Parameters]\nSaved=now\nHall=", 0), 0u) << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(ReadParameterFile(path), Distinct());
+
+    EXPECT_EQ(ReadParameterFile(Put("plain.pa1", "[Parameters]\nSpeed=4321\nHall=1\n")).Speed, 4321);
+}
+
+TEST_F(ParameterFileTest, SavedTextCannotAddLines)
+{
+    const std::string path = PathOf("inject.pa1");
+    ASSERT_TRUE(WriteParameterFile(path, Defaults(), "today\r\nSpeed=1\n[X]"));
+    EXPECT_NE(Contents(path).find("Saved=todaySpeed=1[X]\r\n"), std::string::npos);
+    EXPECT_EQ(ReadParameterFile(path).Speed, 20000);
+}
+
+TEST_F(ParameterFileTest, ReadOnlyFileIsLeftUnchangedEvenForRoot)
+{
+    const std::string content = "[Parameters]\r\nSpeed=5\r\n";
+    for (const mode_t mode : {0444, 0400, 0000}) {
+        SCOPED_TRACE(mode);
+        const std::string path = Put("ro.pa1", content);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        EXPECT_FALSE(WriteParameterFile(path, Distinct(), "now"));
+        EXPECT_EQ(Contents(path), content);
+        EXPECT_EQ(fs::directory_iterator(Dir)->path().filename(), "ro.pa1") << "a temporary file was left";
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    }
+}
+
+TEST_F(ParameterFileTest, UnwritableFolderWritesNothing)
+{
+    // The folder check needs an ordinary user; root drops to "nobody" in a child.
+    const std::string existing = Put("in.pa1", "[Parameters]\r\nSpeed=5\r\n");
+    ASSERT_EQ(chmod(existing.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(Dir.c_str(), 0555), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(10);
+        const bool wroteNew = WriteParameterFile(PathOf("new.pa1"), Distinct(), "now");
+        const bool wroteOld = WriteParameterFile(existing, Distinct(), "now");
+        _exit(wroteNew ? 11 : wroteOld ? 12 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(PathOf("new.pa1")));
+    EXPECT_EQ(Contents(existing), "[Parameters]\r\nSpeed=5\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(ParameterFileTest, PermissionsAndSymbolicLinksAreKept)
+{
+    const std::string path = Put("mode.pa1", "[Parameters]\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(WriteParameterFile(path, Distinct(), "now"));
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    fs::create_directory(Dir / "real");
+    const std::string target = Put("real/target.pa1", "[Parameters]\r\n");
+    fs::create_symlink("real/target.pa1", Dir / "link.pa1");
+    ASSERT_TRUE(WriteParameterFile(PathOf("link.pa1"), Distinct(), "now"));
+    EXPECT_TRUE(fs::is_symlink(Dir / "link.pa1"));
+    EXPECT_EQ(ReadParameterFile(target), Distinct());
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "real"), fs::directory_iterator()), 1);
+}
+
+TEST_F(ParameterFileTest, SavedTextOmitsTheTimeAtMidnight)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(LocalSavedText(0), "01/01/70");
+    EXPECT_EQ(LocalSavedText(3600 + 2 * 60 + 3), "01/01/70 01:02:03");
+}
+
+}  // namespace
