@@ -5,7 +5,26 @@
 #include "protocol/Protocol.h"
 
 #include <QWidget>
+#include <cstdint>
 #include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QFrame;
+class QPropertyAnimation;
+class TScaledLayout;
+class TLamp;
+class TPortComboBox;
+class TActivityIndicator;
+class TPictureButton;
+class TLogoImage;
+class TClickLabel;
+
+// Program texts; the caption is ProgramName, two blanks, ProgramVersion.
+inline constexpr const char* ProgramName = "VorelDRV";
+inline constexpr const char* ProgramVersion = "ver 1.07";
 
 class TFormMain : public QWidget {
     Q_OBJECT
@@ -13,12 +32,134 @@ public:
     explicit TFormMain(QWidget* parent = nullptr);
     ~TFormMain() override;
 
+    // The one protocol object; null only while the window is being taken down.
     std::unique_ptr<TDRV_Protocol> ProtocolThread;
+    // Mode of the error label: only error texts (true) or every diagnostic text.
     bool ShowErrors = true;
+    // Display timer ticks since start.
+    uint32_t DisplayTicks = 0;
 
+    // Re-applies the enabling and caption rules of the buttons to the connection state.
     void UpdateButtons();
+    // Live values, bars, lamps: every display tick.
     void RefreshLive();
+    // Mode, identity texts, counters, error label: every tenth tick.
     void RefreshSlow();
+
+    // Event handlers, public so that other windows and tests can drive them.
+    void TimerDisplayTimer();
+    void ComboBoxSerialMouseDown();
+    void ComboBoxSerialChange();
+    void ButtonConnectClick();
+    void ButtonSetPassClick();
+    void ButtonParametersClick();
+    void ButtonStopClick();
+    void ButtonREVClick();
+    void ButtonMIDClick();
+    void ButtonFWDClick();
+    void LabelErrDblClick();
+    void ImageLogoMouseDown();
+    void ImageLogoMouseUp();
+
+    // Controls; each one's Qt object name is its member name.
+    TScaledLayout* ScaledLayoutMain = nullptr;
+
+    QWidget* LayoutSupply = nullptr;
+    QLabel* LabelSupply = nullptr;
+    QProgressBar* ProgressBarSupply = nullptr;
+    QLabel* TextSupply = nullptr;
+
+    QWidget* LayoutCurrent = nullptr;
+    QLabel* LabelCurrent = nullptr;
+    QProgressBar* ProgressBarCurrent = nullptr;
+    QLabel* TextCurrent = nullptr;
+
+    QWidget* LayoutSpeed = nullptr;
+    QLabel* LabelSpeed = nullptr;
+    QProgressBar* ProgressBarSpeed = nullptr;
+    QLabel* TextSpeed = nullptr;
+
+    QWidget* LayoutPower = nullptr;
+    QLabel* LabelPower = nullptr;
+    QProgressBar* ProgressBarPower = nullptr;
+    QLabel* TextPower = nullptr;
+
+    QWidget* LayoutPosition = nullptr;
+    QLabel* LabelPosition = nullptr;
+    QLabel* TextPosition = nullptr;
+
+    QWidget* LayoutInfo = nullptr;
+    QLabel* TextProduct = nullptr;
+    QLabel* TextVersion = nullptr;
+
+    QWidget* LayoutMode = nullptr;
+    QLabel* LabelModeLab = nullptr;
+    QLabel* LabelMode = nullptr;
+
+    QWidget* LayoutLimit = nullptr;
+    QLabel* LabelLimit = nullptr;
+    TLamp* CircleLimitREV = nullptr;
+    TLamp* CircleLimitMID = nullptr;
+    TLamp* CircleLimitFWD = nullptr;
+
+    QWidget* LayoutCommands = nullptr;
+    QLabel* LabelCommands = nullptr;
+    TLamp* CircleCommandsREV = nullptr;
+    TLamp* CircleCommandsMID = nullptr;
+    TLamp* CircleCommandsFWD = nullptr;
+    QLabel* TextCommandsMID = nullptr;
+
+    QWidget* LayoutPowerOn = nullptr;
+    QLabel* LabelPowerOn = nullptr;
+    QLabel* TextPowerOnC = nullptr;
+    QLabel* TextPowerOnT = nullptr;
+    QWidget* LayoutMotorOn = nullptr;
+    QLabel* LabelMotorOn = nullptr;
+    QLabel* TextMotorOnC = nullptr;
+    QLabel* TextMotorOnT = nullptr;
+    QWidget* LayoutRelay = nullptr;
+    QLabel* LabelRelay = nullptr;
+    QLabel* TextRelay1 = nullptr;
+    QLabel* TextRelay2 = nullptr;
+    QWidget* LayoutFail = nullptr;
+    QLabel* LabelFail = nullptr;
+    QLabel* TextPowerFailC = nullptr;
+    QLabel* TextCurrentFail = nullptr;
+
+    QWidget* LayoutErr = nullptr;
+    QFrame* RectangleErr = nullptr;
+    TClickLabel* LabelErr = nullptr;
+
+    TPortComboBox* ComboBoxSerial = nullptr;
+    QPushButton* ButtonConnect = nullptr;
+    TActivityIndicator* AniIndicatorConnect = nullptr;
+    QPushButton* ButtonSetPass = nullptr;
+    QPushButton* ButtonParameters = nullptr;
+
+    QWidget* LayoutButtonsSemi = nullptr;
+    TPictureButton* ButtonStop = nullptr;
+    QPushButton* ButtonREV = nullptr;
+    QPushButton* ButtonMID = nullptr;
+    QPushButton* ButtonFWD = nullptr;
+
+    QWidget* LayoutButtonsManual = nullptr;
+    TPictureButton* ButtonMANREV = nullptr;
+    TPictureButton* ButtonMANFWD = nullptr;
+
+    QWidget* LayoutLogo = nullptr;
+    TLogoImage* ImageLogo = nullptr;
+    QPropertyAnimation* FloatAnimationLogo = nullptr;
+
+    QPushButton* ButtonProva = nullptr;
+    QTimer* TimerDisplay = nullptr;
+
+protected:
+    // FormClose: ends a running connection so that the board gets its closing frame.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void ReleaseConnectButton();
 };
 
 extern TFormMain* FormMain;

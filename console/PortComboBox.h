@@ -1,0 +1,22 @@
+#pragma once
+// The port list: tells its owner about every mouse press before it drops down, and
+// shows a hint while no port is selected.
+
+#include <QComboBox>
+
+class TPortComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TPortComboBox(QWidget* parent = nullptr);
+
+    static QString HintText() { return QStringLiteral("Select COM"); }
+    static QColor HintColor() { return QColor::fromRgba(0xFF006400); }
+
+signals:
+    // Any mouse button, before the list drops down.
+    void MouseDown();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
