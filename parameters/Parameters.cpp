@@ -1,9 +1,180 @@
 #include "parameters/Parameters.h"
 
+#include "parameters/ParameterFile.h"
+#include "parameters/WindowFiles.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpinBox>
+
 TFormParameters* FormParameters = nullptr;
 
-TFormParameters::TFormParameters(QWidget* parent) : QDialog(parent)
+namespace {
+
+struct TRowNames {
+    const char* Row;
+    const char* Label;
+    const char* Control;
+};
+
+// Object names of the rows, their labels and their controls, in window order.
+constexpr std::array<TRowNames, TParameterSet::Count> RowNames = {{
+    {"LayoutHall", "LabelHall", "ComboBoxHall"},
+    {"LayoutPolarity", "LabelPolarity", "ComboBoxPolarity"},
+    {"LayoutMode", "LabelMode", "ComboBoxMode"},
+    {"LayoutRampUp", "LabelRampUp", "NumberBoxRampUp"},
+    {"LayoutCan", "LabelCan", "NumberBoxCan"},
+    {"LayoutCurrent", "LabelCurrent", "NumberBoxCurrent"},
+    {"LayoutCurrentT", "LabelCurrentT", "NumberBoxCurrentT"},
+    {"LayoutSpeed", "LabelSpeed", "NumberBoxSpeed"},
+    {"LayoutMinPower", "LabelMinPower", "NumberBoxMinPower"},
+    {"LayoutMaxPower", "LabelMaxPower", "NumberBoxMaxPower"},
+    {"LayoutPos_FW", "LabelPos_FW", "NumberBoxPos_FW"},
+    {"LayoutPos_MID", "LabelPos_MID", "NumberBoxPos_MID"},
+    {"LayoutPos_REV", "LabelPos_REV", "NumberBoxPos_REV"},
+    {"LayoutMotorTimeout", "LabelMotorTimeout", "NumberBoxMotorTimeout"},
+    {"LayoutMiddleBehaviour", "LabelMiddleBehaviour", "ComboBoxMiddleBehaviour"},
+}};
+
+// What the number boxes hold before the first showing replaces it.
+int32_t InitialNumber(int32_t TParameterSet::*field)
+{
+    if (field == &TParameterSet::CanAddr)
+        return 1;
+    if (field == &TParameterSet::Current)
+        return 200;
+    if (field == &TParameterSet::CurrentTimout || field == &TParameterSet::Speed)
+        return 100;
+    return 0;
+}
+
+QWidget* MakeControl(const TParameterControl& control, QWidget* parent)
+{
+    if (control.Choice) {
+        auto* box = new QComboBox(parent);
+        for (const char* item : control.Items)
+            if (item)
+                box->addItem(item);
+        box->setCurrentIndex(0);
+        return box;
+    }
+    auto* box = new QSpinBox(parent);
+    box->setRange(control.Min, control.Max);
+    // Text typed outside the bounds ends as the nearer bound, as values set from code do.
+    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    box->setValue(InitialNumber(control.Field));
+    return box;
+}
+
+QPushButton* MakeButton(const char* name, const char* caption, int x, int y, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(x, y, 150, 22);
+    return button;
+}
+
+}  // namespace
+
+TFormParameters::TFormParameters(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint)
 {
     setObjectName("FormParameters");
     setWindowTitle("Parameters");
+    resize(356, 530);
+    QFont font;
+    font.setFamilies({"Arial", "Liberation Sans"});
+    font.setPixelSize(14);
+    setFont(font);
+
+    QWidget* content = this;
+    for (int i = 0; i < TParameterSet::Count; ++i) {
+        const TParameterControl& control = ParameterControls[i];
+        auto* row = new QWidget(content);
+        row->setObjectName(RowNames[i].Row);
+        row->setGeometry(8, 8 + 28 * i, 337, 25);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(3, 3, 3, 3);
+        layout->setSpacing(0);
+        auto* label = new QLabel(control.Caption, row);
+        label->setObjectName(RowNames[i].Label);
+        label->setFixedWidth(206);
+        QWidget* box = MakeControl(control, row);
+        box->setObjectName(RowNames[i].Control);
+        layout->addWidget(label);
+        layout->addWidget(box, 1);
+        Rows[i] = row;
+        Labels[i] = label;
+        Controls[i] = box;
+    }
+    auto combo = [this](int i) { return static_cast<QComboBox*>(Controls[i]); };
+    auto number = [this](int i) { return static_cast<QSpinBox*>(Controls[i]); };
+    ComboBoxHall = combo(0);
+    ComboBoxPolarity = combo(1);
+    ComboBoxMode = combo(2);
+    NumberBoxRampUp = number(3);
+    NumberBoxCan = number(4);
+    NumberBoxCurrent = number(5);
+    NumberBoxCurrentT = number(6);
+    NumberBoxSpeed = number(7);
+    NumberBoxMinPower = number(8);
+    NumberBoxMaxPower = number(9);
+    NumberBoxPos_FW = number(10);
+    NumberBoxPos_MID = number(11);
+    NumberBoxPos_REV = number(12);
+    NumberBoxMotorTimeout = number(13);
+    ComboBoxMiddleBehaviour = combo(14);
+    LayoutSpeed = Rows[7];
+    LayoutPos_FW = Rows[10];
+    LayoutPos_MID = Rows[11];
+    LayoutPos_REV = Rows[12];
+
+    ButtonResetEncoder = MakeButton("ButtonResetEncoder", "Reset Encoder", 8, 433, content);
+    ButtonLoadFromFile = MakeButton("ButtonLoadFromFile", "Load From File", 8, 465, content);
+    ButtonSaveToFile = MakeButton("ButtonSaveToFile", "Save To File", 8, 497, content);
+    ButtonLoadFromBoard = MakeButton("ButtonLoadFromBoard", "Load From Board", 200, 465, content);
+    ButtonSaveToBoard = MakeButton("ButtonSaveToBoard", "Save To Board", 200, 497, content);
+    // Buttons of this window act only when clicked, never on Enter in a value box.
+    for (QPushButton* button : {ButtonResetEncoder, ButtonLoadFromFile, ButtonSaveToFile,
+                                ButtonLoadFromBoard, ButtonSaveToBoard})
+        button->setAutoDefault(false);
+
+    QWidget* previous = nullptr;
+    for (QWidget* next : Controls) {
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+    for (QWidget* next : {static_cast<QWidget*>(ButtonResetEncoder), static_cast<QWidget*>(ButtonLoadFromFile),
+                          static_cast<QWidget*>(ButtonSaveToFile), static_cast<QWidget*>(ButtonLoadFromBoard),
+                          static_cast<QWidget*>(ButtonSaveToBoard)}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+
+    connect(ComboBoxHall, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabling(); });
+    connect(ComboBoxMode, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabling(); });
+    connect(ButtonResetEncoder, &QPushButton::clicked, this, [this] { ButtonResetEncoderClick(); });
+    connect(ButtonLoadFromFile, &QPushButton::clicked, this, [this] { ButtonLoadFromFileClick(); });
+    connect(ButtonSaveToFile, &QPushButton::clicked, this, [this] { ButtonSaveToFileClick(); });
+    connect(ButtonLoadFromBoard, &QPushButton::clicked, this, [this] { ButtonLoadFromBoardClick(); });
+    connect(ButtonSaveToBoard, &QPushButton::clicked, this, [this] { ButtonSaveToBoardClick(); });
+
+    SaveDialogPar = [this] { return RunSaveParameterDialog(this); };
+    OpenDialogPar = [this] { return RunOpenParameterDialog(this); };
+
+    ComboBoxHall->setFocus();
+}
+
+void TFormParameters::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A window system restoring the window is no new showing and must not re-read the board.
+    if (!event->spontaneous())
+        FormShow();
 }

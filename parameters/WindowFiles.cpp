@@ -1,0 +1,41 @@
+#include "parameters/WindowFiles.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+namespace {
+
+QString RunParameterDialog(QWidget* parent, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter("Parameters (*.pa1)");
+    dialog.setDefaultSuffix("pa1");
+    dialog.setDirectory(QDir::currentPath());
+    // Overwrite confirmation is on by default for a save dialog; make it explicit.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+QString RunSaveParameterDialog(QWidget* parent)
+{
+    return RunParameterDialog(parent, QFileDialog::AcceptSave);
+}
+
+QString RunOpenParameterDialog(QWidget* parent)
+{
+    return RunParameterDialog(parent, QFileDialog::AcceptOpen);
+}
+
+QString SavedText(const QDateTime& when, const QLocale& locale)
+{
+    QString text = locale.toString(when.date(), QLocale::ShortFormat);
+    if (when.time() != QTime(0, 0))
+        text += ' ' + locale.toString(when, locale.timeFormat(QLocale::LongFormat));
+    return text;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The Qt side of parameter files: the file dialogs and the "Saved" time stamp.
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+class QWidget;
+
+// Runs the save dialog in the current working directory; empty when cancelled.
+QString RunSaveParameterDialog(QWidget* parent);
+
+// Runs the open dialog in the current working directory; empty when cancelled.
+QString RunOpenParameterDialog(QWidget* parent);
+
+// The short date and, unless it is exactly midnight, one blank and the long time.
+QString SavedText(const QDateTime& when, const QLocale& locale = QLocale::system());

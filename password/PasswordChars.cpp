@@ -1,0 +1,34 @@
+#include "password/PasswordChars.h"
+
+const QString PasswordUpper = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+const QString PasswordLower = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+const QString PasswordDigits = QStringLiteral("01234567890");
+const QString PasswordSigns = QStringLiteral("!$%&()?^#@.,;:<>+-[]");
+
+QString PasswordCharacterSet()
+{
+    return PasswordUpper + PasswordLower + PasswordDigits + PasswordSigns;
+}
+
+TPasswordValidator::TPasswordValidator(QString allowed, QObject* parent)
+    : QValidator(parent), Allowed(std::move(allowed))
+{
+}
+
+QValidator::State TPasswordValidator::validate(QString& input, int& pos) const
+{
+    QString kept;
+    kept.reserve(input.size());
+    int newPos = 0;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        if (!Allowed.contains(input[i]))
+            continue;
+        kept.append(input[i]);
+        if (i < pos)
+            ++newPos;
+    }
+    // The field applies the filtered text; nothing is ever refused as a whole.
+    input = kept;
+    pos = newPos;
+    return Acceptable;
+}

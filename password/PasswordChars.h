@@ -1,0 +1,29 @@
+#pragma once
+// The characters a board password may contain, and the entry-field filter that enforces them.
+
+#include <QString>
+#include <QValidator>
+
+// The four groups of allowed characters; the board accepts nothing else in a password.
+extern const QString PasswordUpper;
+extern const QString PasswordLower;
+extern const QString PasswordDigits;
+extern const QString PasswordSigns;
+
+// The longest password the board stores.
+inline constexpr int PasswordMaxLength = 11;
+
+// The four groups joined; used only as a set of allowed characters.
+QString PasswordCharacterSet();
+
+// Drops every character outside its set from whatever reaches the field, typed, pasted
+// or dropped alike, so a disallowed character is simply ignored.
+class TPasswordValidator : public QValidator {
+    Q_OBJECT
+public:
+    explicit TPasswordValidator(QString allowed, QObject* parent = nullptr);
+    State validate(QString& input, int& pos) const override;
+
+private:
+    QString Allowed;
+};

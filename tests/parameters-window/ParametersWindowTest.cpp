@@ -1,0 +1,280 @@
+// The parameters window without a board: enabling, control rules, keyboard order, files.
+
+#include "parameters/ParameterFile.h"
+#include "parameters/WindowFiles.h"
+#include "tests/support/WindowFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <climits>
+
+namespace {
+
+using ParametersWindow = WindowsTest;
+
+TDRV_Protocol& Record()
+{
+    return *FormMain->ProtocolThread;
+}
+
+struct TEnablingCase {
+    int Hall, Mode;
+    bool Speed, Reset, Positions;
+};
+
+TEST_F(ParametersWindow, RowsFollowHallAndModeAtEveryChange)
+{
+    const TEnablingCase cases[] = {
+        {0, 0, false, false, false}, {0, 1, false, false, false},
+        {1, 0, true, false, false},  {1, 1, true, false, false},
+        {2, 0, true, true, false},   {2, 1, true, true, true},
+        // Nothing selected counts as "not None" for Hall and "not Manual" for Mode.
+        {-1, 1, true, false, false}, {2, -1, true, true, true},
+    };
+    TFormParameters& form = *FormParameters;
+    for (const TEnablingCase& c : cases) {
+        form.ComboBoxMode->setCurrentIndex(c.Mode);
+        form.ComboBoxHall->setCurrentIndex(c.Hall);
+        SCOPED_TRACE(testing::Message() << "Hall " << c.Hall << " Mode " << c.Mode);
+        EXPECT_EQ(form.LayoutSpeed->isEnabled(), c.Speed);
+        EXPECT_EQ(form.NumberBoxSpeed->isEnabled(), c.Speed);
+        EXPECT_EQ(form.ButtonResetEncoder->isEnabled(), c.Reset);
+        for (QWidget* row : {form.LayoutPos_FW, form.LayoutPos_MID, form.LayoutPos_REV})
+            EXPECT_EQ(row->isEnabled(), c.Positions);
+        EXPECT_EQ(form.NumberBoxPos_MID->isEnabled(), c.Positions);
+        for (QWidget* always : {form.ButtonLoadFromFile, form.ButtonSaveToFile, form.ButtonLoadFromBoard})
+            EXPECT_TRUE(always->isEnabled());
+    }
+}
+
+TEST_F(ParametersWindow, StartsWithFirstItemsAndInitialNumbers)
+{
+    const TParameterSet initial = FormParameters->ControlValues();
+    TParameterSet expected;  // all zero but the boxes with a lower bound above 0
+    expected.CanAddr = 1;
+    expected.Current = 200;
+    expected.CurrentTimout = 100;
+    expected.Speed = 100;
+    EXPECT_EQ(initial, expected);
+    EXPECT_EQ(FormParameters->focusWidget(), FormParameters->ComboBoxHall);
+}
+
+TEST_F(ParametersWindow, BoardValuesPassThroughTheControlRulesAndAllAreStored)
+{
+    TFormParameters& form = *FormParameters;
+    form.ComboBoxHall->setCurrentIndex(1);
+    form.ComboBoxMiddleBehaviour->setCurrentIndex(1);
+    TParameterSet board;
+    board.Hall = 5;                  // past the end: Hall keeps "Single"
+    board.Polarity = 1;
+    board.Mode = -3;                 // negative: no selection
+    board.RampUp = 12345;            // above 9999
+    board.CanAddr = 0;               // below 1
+    board.Current = 150;
+    board.CurrentTimout = INT32_MIN;
+    board.Speed = 4321;
+    board.MinPower = -1;
+    board.MaxPower = 101;
+    board.PosFW = -1000000;
+    board.PosMID = 999999;
+    board.PosREV = 1000000;
+    board.MotorTimeout = INT32_MAX;
+    board.MiddleBehaviour = 2;       // past the end: keeps "Middle"
+    Record().ParameterSet = board;
+
+    form.LoadControls();
+    EXPECT_EQ(form.ComboBoxHall->currentIndex(), 1);
+    EXPECT_EQ(form.ComboBoxMode->currentIndex(), -1);
+    EXPECT_EQ(form.NumberBoxCan->value(), 1);
+    EXPECT_TRUE(form.LayoutSpeed->isEnabled());
+
+    // Hall "None" disables the speed row; its value is still stored.
+    form.ComboBoxHall->setCurrentIndex(0);
+    EXPECT_FALSE(form.LayoutSpeed->isEnabled());
+    Record().ParameterSet = TParameterSet{};
+    form.StoreControls();
+    TParameterSet stored = board;
+    stored.Hall = 0;
+    stored.Mode = -1;
+    stored.RampUp = 9999;
+    stored.CanAddr = 1;
+    stored.CurrentTimout = 100;
+    stored.MinPower = 0;
+    stored.MaxPower = 100;
+    stored.PosFW = -999999;
+    stored.PosREV = 999999;
+    stored.MotorTimeout = 9999999;
+    stored.MiddleBehaviour = 1;
+    EXPECT_EQ(Record().ParameterSet, stored);
+}
+
+TEST_F(ParametersWindow, TypedNumberOutsideItsBoundsEndsAtTheNearerBound)
+{
+    QSpinBox* can = FormParameters->NumberBoxCan;
+    can->setValue(50);
+    can->lineEdit()->selectAll();
+    QTest::keyClicks(can, "0");
+    QTest::keyClick(can, Qt::Key_Return);
+    EXPECT_EQ(can->value(), 1);
+}
+
+TEST_F(ParametersWindow, SaveToBoardWithTheLinkDownBeepsOnceAndKeepsTheEdits)
+{
+    FormParameters->NumberBoxRampUp->setValue(1234);
+    FormParameters->ButtonSaveToBoard->setEnabled(true);
+    QTest::mouseClick(FormParameters->ButtonSaveToBoard, Qt::LeftButton);
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 1);
+    EXPECT_EQ(BeepCount(TBeepKind::Warning), 0);
+    EXPECT_EQ(Record().ParameterSet.RampUp, 1234);
+}
+
+TEST_F(ParametersWindow, ShowingWhileLockedDisablesOnlySaveToBoardAndTabsInRowOrder)
+{
+    Record().Unlocked = true;  // no board answers, so the read that follows leaves it
+    std::vector<QWidget*> visited;
+    const int result = RunModal(FormParameters, [&] {
+        EXPECT_TRUE(FormParameters->ButtonSaveToBoard->isEnabled());
+        FormParameters->activateWindow();
+        if (!QTest::qWaitForWindowActive(FormParameters))
+            ADD_FAILURE() << "window never became active";
+        FormParameters->ComboBoxHall->setFocus();
+        for (int i = 0; i < 20; ++i) {
+            visited.push_back(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        FormParameters->close();
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+
+    std::vector<QWidget*> expected(FormParameters->Controls.begin(), FormParameters->Controls.end());
+    for (QWidget* button : {FormParameters->ButtonResetEncoder, FormParameters->ButtonLoadFromFile,
+                            FormParameters->ButtonSaveToFile, FormParameters->ButtonLoadFromBoard,
+                            FormParameters->ButtonSaveToBoard})
+        expected.push_back(button);
+    ASSERT_EQ(visited.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        // A number box keeps the focus in its text field.
+        QWidget* owner = visited[i];
+        while (owner && owner != expected[i] && owner->parentWidget() != nullptr
+               && !owner->inherits("QAbstractSpinBox") && !owner->inherits("QComboBox")
+               && !owner->inherits("QPushButton"))
+            owner = owner->parentWidget();
+        EXPECT_EQ(owner, expected[i]) << "tab stop " << i;
+    }
+
+    Record().Unlocked = false;
+    RunModal(FormParameters, [] {
+        EXPECT_FALSE(FormParameters->ButtonSaveToBoard->isEnabled());
+        EXPECT_TRUE(FormParameters->ButtonLoadFromBoard->isEnabled());
+        FormParameters->close();
+    });
+}
+
+class ParametersFiles : public WindowsTest {
+protected:
+    QTemporaryDir Dir;
+    QString PathOf(const char* name) const { return Dir.filePath(name); }
+    void Save(const QString& path)
+    {
+        FormParameters->SaveDialogPar = [path] { return path; };
+        QTest::mouseClick(FormParameters->ButtonSaveToFile, Qt::LeftButton);
+    }
+    void Load(const QString& path)
+    {
+        FormParameters->OpenDialogPar = [path] { return path; };
+        QTest::mouseClick(FormParameters->ButtonLoadFromFile, Qt::LeftButton);
+    }
+};
+
+TEST_F(ParametersFiles, SavedValuesLoadBackIntoTheControls)
+{
+    TParameterSet values;
+    values.Hall = 2;
+    values.Polarity = 1;
+    values.Mode = -1;
+    values.RampUp = 9999;
+    values.CanAddr = 17;
+    values.Current = 2500;
+    values.CurrentTimout = 250;
+    values.Speed = 99999;
+    values.MinPower = 5;
+    values.MaxPower = 95;
+    values.PosFW = -999999;
+    values.PosMID = 12;
+    values.PosREV = 999999;
+    values.MotorTimeout = 9999999;
+    values.MiddleBehaviour = 1;
+    FormParameters->ApplyValues(values);
+    ASSERT_EQ(FormParameters->ControlValues(), values);
+    const QString path = PathOf("set.pa1");
+    Save(path);
+
+    FormParameters->ApplyValues(TParameterSet{});
+    Load("");  // cancelled: nothing changes
+    EXPECT_NE(FormParameters->ControlValues(), values);
+    Load(path);
+    EXPECT_EQ(FormParameters->ControlValues(), values);
+    EXPECT_TRUE(FormParameters->ButtonResetEncoder->isEnabled());
+    EXPECT_TRUE(FormParameters->LayoutPos_FW->isEnabled());
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 0);
+}
+
+TEST_F(ParametersFiles, LoadAppliesDefaultsAndControlRules)
+{
+    struct TCase {
+        const char* Content;
+        int Hall, CanAddr, CurrentTimout, Speed;
+    };
+    const TCase cases[] = {
+        {"", 0, 1, 300, 20000},
+        {"[parameters]\r\nhall=7\r\nCanAddr=0\r\nCurrentTimeout=250\r\nspeed = 0x1F4\r\n", 1, 1, 300, 500},
+        {"[Parameters]\nHall=-1\nCurrentTimout=250\nSpeed=abc\n", -1, 1, 250, 20000},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Content);
+        FormParameters->ComboBoxHall->setCurrentIndex(1);
+        const QString path = PathOf("in.pa1");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.Content);
+        file.close();
+        Load(path);
+        EXPECT_EQ(FormParameters->ComboBoxHall->currentIndex(), c.Hall);
+        EXPECT_EQ(FormParameters->NumberBoxCan->value(), c.CanAddr);
+        EXPECT_EQ(FormParameters->NumberBoxCurrentT->value(), c.CurrentTimout);
+        EXPECT_EQ(FormParameters->NumberBoxSpeed->value(), c.Speed);
+    }
+
+    // The empty file's full set of defaults, with every switchable row off.
+    TParameterSet defaults;
+    for (const TParameterFileKey& key : ParameterFileKeys)
+        defaults.*key.Field = key.Default;
+    FormParameters->ComboBoxHall->setCurrentIndex(2);
+    QFile empty(PathOf("empty.pa1"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    Load(PathOf("empty.pa1"));
+    EXPECT_EQ(FormParameters->ControlValues(), defaults);
+    EXPECT_FALSE(FormParameters->LayoutSpeed->isEnabled());
+    EXPECT_FALSE(FormParameters->ButtonResetEncoder->isEnabled());
+    EXPECT_FALSE(FormParameters->LayoutPos_REV->isEnabled());
+}
+
+TEST(SavedText, DateAloneAtMidnightElseDateBlankLongTime)
+{
+    const QLocale locale(QLocale::German, QLocale::Germany);
+    const QDate date(2026, 3, 4);
+    const QString shortDate = locale.toString(date, QLocale::ShortFormat);
+    EXPECT_EQ(SavedText(QDateTime(date, QTime(0, 0)), locale), shortDate);
+    const QString withTime = SavedText(QDateTime(date, QTime(0, 0, 0, 1)), locale);
+    EXPECT_TRUE(withTime.startsWith(shortDate + ' '));
+    EXPECT_TRUE(withTime.contains("00:00:00")) << withTime.toStdString();
+    EXPECT_TRUE(SavedText(QDateTime(date, QTime(13, 5, 9)), locale).contains("13:05:09"));
+}
+
+}  // namespace

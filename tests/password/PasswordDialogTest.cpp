@@ -1,0 +1,100 @@
+// The password dialog without a board: what the fields accept, rows per mode, emptying.
+
+#include "password/PasswordChars.h"
+#include "tests/support/WindowFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using PasswordDialog = WindowsTest;
+
+struct TEntryCase {
+    bool Paste;
+    QString Input;
+    QString Kept;
+};
+
+TEST_F(PasswordDialog, FieldsKeepOnlyAllowedCharactersUpToEleven)
+{
+    const TEntryCase cases[] = {
+        {false, "Az09!$%&()?", "Az09!$%&()?"},
+        {false, "^#@.,;:<>+-[]", "^#@.,;:<>+-"},
+        {false, "ABCDEFGHIJKL", "ABCDEFGHIJK"},
+        {false, "a b*c_d/e=f~g\"h\\i{j}k|l'm`", "abcdefghijk"},
+        {false, QString::fromUtf8("pässwörd€"), "psswrd"},
+        {true, "x y*z\t", "xyz"},
+        {true, "0123456789ABCDEF", "0123456789A"},
+        {true, QString::fromUtf8("ü*_"), ""},
+    };
+    for (QLineEdit* edit : {FormPassword->EditEnterPassword, FormPassword->EditConfirmPassword}) {
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        for (const TEntryCase& c : cases) {
+            SCOPED_TRACE(c.Input.toStdString());
+            edit->clear();
+            if (c.Paste) {
+                QApplication::clipboard()->setText(c.Input);
+                QTest::keySequence(edit, QKeySequence::Paste);
+            } else {
+                QTest::keyClicks(edit, c.Input);
+            }
+            EXPECT_EQ(edit->text(), c.Kept);
+        }
+    }
+}
+
+TEST(PasswordChars, FourGroupsJoinedInOrder)
+{
+    const QString set = PasswordCharacterSet();
+    EXPECT_EQ(set.size(), 83);
+    EXPECT_TRUE(set.startsWith("ABCDEFGHIJKLMNOPQRSTUVWXYZabc"));
+    EXPECT_TRUE(set.endsWith("01234567890!$%&()?^#@.,;:<>+-[]"));
+}
+
+TEST_F(PasswordDialog, EveryOpeningShowsTheRowsOfItsModeWithEmptyFields)
+{
+    EXPECT_FALSE(FormPassword->ChangeMode);
+    EXPECT_EQ(FormPassword->focusWidget(), FormPassword->EditEnterPassword);
+    EXPECT_EQ(FormPassword->ButtonOK->text(), "OK");
+    EXPECT_EQ(FormPassword->ButtonCancel->text(), "CANCEL");
+    EXPECT_FALSE(FormPassword->windowFlags() & Qt::WindowCloseButtonHint);
+
+    for (bool change : {true, false, true}) {
+        SCOPED_TRACE(change ? "change mode" : "enter mode");
+        FormPassword->ChangeMode = change;
+        const int result = RunModal(FormPassword, [change] {
+            EXPECT_TRUE(FormPassword->LayoutEnterPassword->isVisible());
+            EXPECT_EQ(FormPassword->LayoutConfirmPassword->isVisible(), change);
+            EXPECT_EQ(FormPassword->EditEnterPassword->text(), "");
+            EXPECT_EQ(FormPassword->EditConfirmPassword->text(), "");
+            QTest::keyClicks(FormPassword->EditEnterPassword, "Secret1");
+            QTest::keyClicks(FormPassword->EditConfirmPassword, "Secret1");
+            QTest::mouseClick(FormPassword->ButtonCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(result, 2);
+        // Nothing typed stays behind in the hidden dialog.
+        EXPECT_EQ(FormPassword->EditEnterPassword->text(), "");
+        EXPECT_EQ(FormPassword->EditConfirmPassword->text(), "");
+    }
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 0);
+}
+
+TEST_F(PasswordDialog, EscapeCancelsAndOkClosesWithOneEvenAfterABeep)
+{
+    FormPassword->ChangeMode = true;
+    EXPECT_EQ(RunModal(FormPassword, [] { QTest::keyClick(FormPassword->EditEnterPassword, Qt::Key_Escape); }), 2);
+    const int result = RunModal(FormPassword, [] {
+        QTest::keyClicks(FormPassword->EditEnterPassword, "abc");
+        QTest::keyClicks(FormPassword->EditConfirmPassword, "ABC");
+        QTest::mouseClick(FormPassword->ButtonOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 1);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// The three windows created as the program creates them, and taken down again.
+
+#include "console/Beep.h"
+#include "console/Mainform.h"
+#include "parameters/Parameters.h"
+#include "password/Password.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+class WindowsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        FormMain = new TFormMain;
+        FormParameters = new TFormParameters;
+        FormPassword = new TFormPassword;
+        ResetBeepCounts();
+    }
+    void TearDown() override
+    {
+        delete FormPassword;
+        delete FormParameters;
+        delete FormMain;
+        FormPassword = nullptr;
+        FormParameters = nullptr;
+        FormMain = nullptr;
+    }
+};
+
+// Runs dialog modally; inside runs once the dialog is up and must close it.
+inline int RunModal(QDialog* dialog, std::function<void()> inside)
+{
+    QTimer::singleShot(0, dialog, std::move(inside));
+    return dialog->exec();
+}
