@@ -168,6 +168,7 @@ TFormParameters::TFormParameters(QWidget* parent)
     SaveDialogPar = [this] { return RunSaveParameterDialog(this); };
     OpenDialogPar = [this] { return RunOpenParameterDialog(this); };
 
+    UpdateEnabling();
     ComboBoxHall->setFocus();
 }
 

@@ -117,7 +117,7 @@ TEST_F(ParametersWindow, TypedNumberOutsideItsBoundsEndsAtTheNearerBound)
 {
     QSpinBox* can = FormParameters->NumberBoxCan;
     can->setValue(50);
-    can->lineEdit()->selectAll();
+    QTest::keySequence(can, QKeySequence::SelectAll);
     QTest::keyClicks(can, "0");
     QTest::keyClick(can, Qt::Key_Return);
     EXPECT_EQ(can->value(), 1);
@@ -135,7 +135,11 @@ TEST_F(ParametersWindow, SaveToBoardWithTheLinkDownBeepsOnceAndKeepsTheEdits)
 
 TEST_F(ParametersWindow, ShowingWhileLockedDisablesOnlySaveToBoardAndTabsInRowOrder)
 {
-    Record().Unlocked = true;  // no board answers, so the read that follows leaves it
+    // No board answers, so the read at showing leaves the record as set here; Hall "Dual"
+    // and Mode "SemiAuto" enable every row.
+    Record().Unlocked = true;
+    Record().ParameterSet.Hall = 2;
+    Record().ParameterSet.Mode = 1;
     std::vector<QWidget*> visited;
     const int result = RunModal(FormParameters, [&] {
         EXPECT_TRUE(FormParameters->ButtonSaveToBoard->isEnabled());
@@ -164,7 +168,7 @@ TEST_F(ParametersWindow, ShowingWhileLockedDisablesOnlySaveToBoardAndTabsInRowOr
                && !owner->inherits("QAbstractSpinBox") && !owner->inherits("QComboBox")
                && !owner->inherits("QPushButton"))
             owner = owner->parentWidget();
-        EXPECT_EQ(owner, expected[i]) << "tab stop " << i;
+        EXPECT_EQ(owner, expected[i]) << "tab stop " << i << ": " << owner->objectName().toStdString();
     }
 
     Record().Unlocked = false;

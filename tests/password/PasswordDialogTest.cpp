@@ -14,6 +14,13 @@ namespace {
 
 using PasswordDialog = WindowsTest;
 
+// Types text one character at a time, any character, as a keyboard layout would.
+void Type(QWidget* widget, const QString& text)
+{
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
 struct TEntryCase {
     bool Paste;
     QString Input;
@@ -41,7 +48,7 @@ TEST_F(PasswordDialog, FieldsKeepOnlyAllowedCharactersUpToEleven)
                 QApplication::clipboard()->setText(c.Input);
                 QTest::keySequence(edit, QKeySequence::Paste);
             } else {
-                QTest::keyClicks(edit, c.Input);
+                Type(edit, c.Input);
             }
             EXPECT_EQ(edit->text(), c.Kept);
         }
