@@ -36,25 +36,33 @@ int OpenExclusive(const std::string& path)
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
+    auto fail = [fd](int error) {
+        close(fd);
+        errno = error;
+        return -1;
+    };
     // flock holds against every other opener, root included; TIOCEXCL only against non-root ones.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno == EWOULDBLOCK ? EBUSY : errno;
-        close(fd);
-        errno = error;
-        return -1;
-    }
-    if (!isatty(fd)) {
-        close(fd);
-        errno = ENOTTY;
-        return -1;
-    }
-    if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return -1;
-    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail(errno == EWOULDBLOCK ? EBUSY : errno);
+    if (!isatty(fd))
+        return fail(ENOTTY);
+    // Root gets past another program's TIOCEXCL; it must still count as held, and its
+    // flag must not be cleared when this descriptor is released.
+    int exclusive = 0;
+    if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
+        return fail(EBUSY);
+    if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL)
+        return fail(errno);
     return fd;
+}
+
+// Gives up a descriptor of OpenExclusive; the tty's exclusive flag would otherwise
+// outlive it whenever another descriptor (a virtual board's) keeps the terminal open.
+bool ReleaseExclusive(int fd)
+{
+    ioctl(fd, TIOCNXCL);
+    flock(fd, LOCK_UN);
+    return close(fd) == 0;
 }
 
 speed_t SpeedConstant(int32_t baud)
@@ -115,8 +123,7 @@ bool TComm::Close()
         return false;
     const int fd = Handle;
     Handle = -1;
-    flock(fd, LOCK_UN);
-    return close(fd) == 0;
+    return ReleaseExclusive(fd);
 }
 
 bool TComm::SetupState()
@@ -249,7 +256,6 @@ std::string ProbePort(int number)
     const int fd = OpenExclusive(device);
     if (fd < 0)
         return {};
-    flock(fd, LOCK_UN);
-    close(fd);
+    ReleaseExclusive(fd);
     return name;
 }

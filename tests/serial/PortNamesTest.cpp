@@ -1,3 +1,191 @@
+#include "protocol/Protocol.h"
+#include "serial/Commio.h"
 #include "serial/PortNames.h"
+#include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Paths = std::vector<std::string>;
+
+TEST(PortNames, NamesMapToDevicesByOneRule)
+{
+    struct Case {
+        std::string name;
+        int number;
+        Paths candidates;
+    } cases[] = {
+        {"COM3", 3, {"/p/COM3", "/dev/COM3", "/dev/ttyS2"}},
+        {"COM1", 1, {"/p/COM1", "/dev/COM1", "/dev/ttyS0"}},
+        {"COM4", 4, {"/p/COM4", "/dev/COM4", "/dev/ttyS3"}},
+        {"COM5", 5, {"/p/COM5", "/dev/COM5", "/dev/ttyUSB0"}},
+        {"COM10", 10, {"/p/COM10", "/dev/COM10", "/dev/ttyUSB5"}},
+        {"COM12", 12, {"/p/COM12", "/dev/COM12", "/dev/ttyUSB7"}},
+        {"COM13", 13, {"/p/COM13", "/dev/COM13", "/dev/ttyACM0"}},
+        {"COM16", 16, {"/p/COM16", "/dev/COM16", "/dev/ttyACM3"}},
+        // No number, or one outside 1 to 16: only the port directory and /dev.
+        {"COMX", -1, {"/p/COMX", "/dev/COMX"}},
+        {"COM", -1, {"/p/COM", "/dev/COM"}},
+        {"COM17", 17, {"/p/COM17", "/dev/COM17"}},
+        {"COM99", 99, {"/p/COM99", "/dev/COM99"}},
+        {"COM0", 0, {"/p/COM0", "/dev/COM0"}},
+        {"COM1000", 100, {"/p/COM1000", "/dev/COM1000"}},
+        {"COM3a", -1, {"/p/COM3a", "/dev/COM3a"}},
+        {"COM03", 3, {"/p/COM03", "/dev/COM03"}},
+        // The prefix is compared exactly, before anything else.
+        {"com3", -1, {}},
+        {"Com3", -1, {}},
+        {"", -1, {}},
+        {"XCOM3", -1, {}},
+        // A name is one path component, never a way out of the directory.
+        {"COM/../x", -1, {}},
+        {"COM3/../../etc/passwd", -1, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ComNumber(c.name), c.number) << c.name;
+        EXPECT_EQ(DeviceCandidates(c.name, "/p"), c.candidates) << c.name;
+    }
+}
+
+TEST(PortNames, PortDirectoryComesFromTheEnvironment)
+{
+    struct Case {
+        const char* portDir;
+        const char* runtimeDir;
+        std::string expected;
+    } cases[] = {
+        {"/srv/ports", "/run/user/1000", "/srv/ports"},
+        {nullptr, "/run/user/1000", "/run/user/1000/voreldrv"},
+        {"", "/run/user/1000", "/run/user/1000/voreldrv"},
+        {nullptr, nullptr, "/tmp/voreldrv-1000"},
+        {nullptr, "", "/tmp/voreldrv-1000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PortDirectoryFrom(c.portDir, c.runtimeDir, 1000), c.expected)
+            << (c.portDir ? c.portDir : "unset") << ' ' << (c.runtimeDir ? c.runtimeDir : "unset");
+}
+
+TEST(PortNames, APortDirectoryOfAnotherUserIsNotUsed)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "handing a directory to another user needs root";
+    const std::string own = UsePrivatePortDirectory();
+    std::string foreign = own + "-foreign-XXXXXX";
+    ASSERT_TRUE(mkdtemp(foreign.data()));
+    TPtyPair pty;
+    ASSERT_EQ(symlink(pty.TerminalPath().c_str(), (foreign + "/COMQ").c_str()), 0);
+    ASSERT_EQ(lchown((foreign + "/COMQ").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+
+    setenv("VORELDRV_PORT_DIR", foreign.c_str(), 1);
+    EXPECT_EQ(ResolveDevice("COMQ"), "");
+    EXPECT_FALSE(UsablePortDirectory());
+    EXPECT_FALSE(EnsurePortDirectory());
+    TComm comm;
+    EXPECT_FALSE(comm.Open("COMQ", false));
+    // The same directory is used once it belongs to us.
+    ASSERT_EQ(chown(foreign.c_str(), 0, 0), 0);
+    EXPECT_EQ(ResolveDevice("COMQ"), foreign + "/COMQ");
+    EXPECT_TRUE(comm.Open("COMQ", false));
+    comm.Close();
+
+    setenv("VORELDRV_PORT_DIR", own.c_str(), 1);
+    unlink((foreign + "/COMQ").c_str());
+    rmdir(foreign.c_str());
+}
+
+TEST(PortNames, EnsurePortDirectoryCreatesAPrivateDirectory)
+{
+    const std::string own = UsePrivatePortDirectory();
+    const std::string fresh = own + "/nested";
+    setenv("VORELDRV_PORT_DIR", fresh.c_str(), 1);
+    const mode_t old = umask(0);
+    const auto made = EnsurePortDirectory();
+    umask(old);
+    struct stat st {};
+    const bool exists = lstat(fresh.c_str(), &st) == 0;
+    setenv("VORELDRV_PORT_DIR", own.c_str(), 1);
+    ASSERT_EQ(made, fresh);
+    ASSERT_TRUE(exists);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    rmdir(fresh.c_str());
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir))
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+TEST(PortList, ListsExactlyTheFreePortsInNumberOrder)
+{
+    const std::string dir = UsePrivatePortDirectory();
+    // Every number gets an entry here, so the machine's own serial devices stay out of it.
+    const std::string notATty = dir + "/not-a-tty";
+    std::ofstream(notATty) << "plain file\n";
+    for (int n = 1; n <= 16; ++n) {
+        const std::string link = dir + "/COM" + std::to_string(n);
+        unlink(link.c_str());
+        ASSERT_EQ(symlink(notATty.c_str(), link.c_str()), 0);
+    }
+    TPtyPair com3, com12, com5, com17;
+    com3.Publish("COM3");
+    com12.Publish("COM12");
+    com5.Publish("COM5");
+    com17.Publish("COM17");
+    TComm holder;
+    ASSERT_TRUE(holder.Open("COM5", false));
+
+    TDRV_Protocol protocol;
+    std::vector<std::string> list = {"old", "entries"};
+    const int before = OpenDescriptors();
+    protocol.ListPorts(list);
+    EXPECT_EQ(list, (std::vector<std::string>{"COM3", "COM12"}));
+    EXPECT_EQ(ProbePort(17), "COM17");
+    EXPECT_EQ(ProbePort(5), "");
+
+    // Probing leaves nothing open and sends nothing.
+    EXPECT_EQ(OpenDescriptors(), before);
+    for (TPtyPair* pty : {&com3, &com12, &com17}) {
+        int flag = -1;
+        ioctl(pty->Terminal(), TIOCGEXCL, &flag);
+        EXPECT_EQ(flag, 0);
+        EXPECT_EQ(pty->DrainMaster(), "");
+    }
+    TComm comm;
+    EXPECT_TRUE(comm.Open("COM3", false));
+
+    // With nothing free the list ends up empty.
+    holder.Close();
+    com3.Unpublish();
+    com12.Unpublish();
+    com5.Unpublish();
+    list = {"old"};
+    comm.Close();
+    for (const char* name : {"COM3", "COM5", "COM12"})
+        ASSERT_EQ(symlink(notATty.c_str(), (dir + "/" + name).c_str()), 0);
+    protocol.ListPorts(list);
+    EXPECT_TRUE(list.empty());
+
+    for (int n = 1; n <= 16; ++n)
+        unlink((dir + "/COM" + std::to_string(n)).c_str());
+    unlink(notATty.c_str());
+}
+
+}  // namespace
