@@ -1,0 +1,123 @@
+#include "console/Beep.h"
+#include "console/Mainform.h"
+#include "console/OpenErrorBox.h"
+#include "console/PortComboBox.h"
+#include "serial/Commio.h"
+#include "tests/support/PtyPair.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cerrno>
+#include <gtest/gtest.h>
+
+namespace {
+QStringList Items(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+// Presses the mouse on the port list and closes the list that drops down.
+void PressOnList(TFormMain& form)
+{
+    QTest::mousePress(form.ComboBoxSerial, Qt::LeftButton);
+    form.ComboBoxSerial->hidePopup();
+    QTest::mouseRelease(form.ComboBoxSerial, Qt::LeftButton);
+}
+}  // namespace
+
+TEST(PortList, PressRebuildsTheListWithoutSelectingAndChoosingEnablesConnect)
+{
+    UsePrivatePortDirectory();
+    TPtyPair com3, com12;
+    com3.Publish("COM3");
+    com12.Publish("COM12");
+    TFormMain form;
+    form.show();
+
+    PressOnList(form);
+    QStringList items = Items(form.ComboBoxSerial);
+    EXPECT_TRUE(items.contains("COM3") && items.contains("COM12"));
+    EXPECT_LT(items.indexOf("COM3"), items.indexOf("COM12"));
+    EXPECT_EQ(form.ComboBoxSerial->currentIndex(), -1);
+    EXPECT_FALSE(form.ButtonConnect->isEnabled());
+
+    form.ComboBoxSerial->setCurrentIndex(items.indexOf("COM12"));
+    EXPECT_TRUE(form.ButtonConnect->isEnabled());
+
+    // A port that went away is gone from the next list, and the selection is cleared.
+    com12.Unpublish();
+    PressOnList(form);
+    EXPECT_EQ(form.ComboBoxSerial->currentIndex(), -1);
+    EXPECT_FALSE(form.ButtonConnect->isEnabled());
+    EXPECT_FALSE(Items(form.ComboBoxSerial).contains("COM12"));
+    EXPECT_TRUE(Items(form.ComboBoxSerial).contains("COM3"));
+}
+
+TEST(PortList, HintIsPaintedOnlyWithoutSelection)
+{
+    TFormMain form;
+    form.show();
+    auto hintPixels = [&] {
+        const QImage image = form.ComboBoxSerial->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).green() > 60 && image.pixelColor(x, y).red() < 40 &&
+                         image.pixelColor(x, y).blue() < 40;
+        return count;
+    };
+    EXPECT_GT(hintPixels(), 20);
+    form.ComboBoxSerial->addItem("COM5");
+    form.ComboBoxSerial->setCurrentIndex(form.ComboBoxSerial->count() - 1);
+    EXPECT_EQ(hintPixels(), 0);
+}
+
+TEST(PortList, MissingPortShowsOneErrorBoxAndSpringsBack)
+{
+    UsePrivatePortDirectory();
+    InstallOpenErrorHandler();
+    TFormMain form;
+    form.show();
+    form.ComboBoxSerial->addItem("COM99");
+    form.ComboBoxSerial->setCurrentIndex(form.ComboBoxSerial->count() - 1);
+    ResetBeepCounts();
+
+    int boxes = 0;
+    QString boxText;
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++boxes;
+            boxText = box->text();
+            EXPECT_EQ(box->icon(), QMessageBox::Critical);
+            box->accept();
+        }
+    });
+    dismiss.start(20);
+    QTest::mouseClick(form.ButtonConnect, Qt::LeftButton);
+    dismiss.stop();
+    SetOpenErrorHandler(nullptr);
+
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(boxText, "Error opening COM99");
+    EXPECT_EQ(BeepCount(TBeepKind::Warning), 1);
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 1);
+    EXPECT_FALSE(form.ButtonConnect->isChecked());
+    EXPECT_EQ(form.ButtonConnect->text(), "Connect");
+    EXPECT_FALSE(form.ButtonParameters->isEnabled());
+}
+
+TEST(PortList, OpenErrorHintsByCause)
+{
+    EXPECT_NE(OpenErrorHint("COM3", EACCES).find("dialout"), std::string::npos);
+    EXPECT_NE(OpenErrorHint("COM3", EBUSY).find("another program"), std::string::npos);
+    const std::string missing = OpenErrorHint("COM3", ENOENT);
+    EXPECT_NE(missing.find("/dev/ttyS2"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("/COM3"), std::string::npos) << missing;
+}
