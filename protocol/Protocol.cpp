@@ -333,28 +333,32 @@ void TDRV_Protocol::Execute()
     while (!Terminated) {
         if (Connected && !Busy) {
             const uint32_t tick = ++TickCount;
-            // Each exchange re-checks Connected under the port lock: a poll of an ended
-            // connection must never follow the closing frame. A skipped poll is no failure.
-            auto run = [this](bool (TDRV_Protocol::*exchange)(), bool* result) {
-                std::lock_guard<std::recursive_mutex> port(PortLock);
-                if (!Connected)
-                    return false;
-                *result = (this->*exchange)();
-                return true;
-            };
             if (tick % StatusPeriod == 0) {
-                bool ok = false;
-                if (run(&TDRV_Protocol::PollStatus, &ok) && !ok)
-                    ++FailCount;
+                std::lock_guard<std::recursive_mutex> port(PortLock);
+                // Counted under the lock, so that a failure of an ended connection can
+                // never land after Disconnect has reset the count and the lost flag.
+                if (MayPoll() && !PollStatus() && ++FailCount > FailureLimit)
+                    LinkLost = true;
             }
             if (tick % SlowPeriod == 0) {
-                bool ignored = false;
-                run(&TDRV_Protocol::ReadCounters, &ignored);
-                run(&TDRV_Protocol::ReadErrorText, &ignored);
+                {
+                    std::lock_guard<std::recursive_mutex> port(PortLock);
+                    if (MayPoll())
+                        ReadCounters();
+                }
+                std::lock_guard<std::recursive_mutex> port(PortLock);
+                if (MayPoll())
+                    ReadErrorText();
             }
-            if (FailCount > FailureLimit)
-                LinkLost = true;
         }
         Wait(TickPause);
     }
+}
+
+bool TDRV_Protocol::MayPoll() const
+{
+    // Taken under the port lock: no poll of an ended connection may follow its closing
+    // frame, and none may slip in behind a GUI exchange that set Busy after this loop
+    // looked at it. A poll skipped here is not a failure.
+    return Connected && !Busy;
 }

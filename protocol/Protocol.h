@@ -119,6 +119,7 @@ public:
 
 private:
     void Execute();
+    bool MayPoll() const;
     void Wait(int milliseconds);
 
     std::recursive_mutex PortLock;
