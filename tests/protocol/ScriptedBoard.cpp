@@ -150,7 +150,12 @@ void TScriptedBoard::Handle(const std::string& frame)
 }
 
 TTestClock::TTestClock(double scale, const TScriptedBoard* board)
-    : Scale(scale), Board(board), Owner(std::this_thread::get_id())
+    : TTestClock(scale, board ? std::vector<const TScriptedBoard*> {board} : std::vector<const TScriptedBoard*> {})
+{
+}
+
+TTestClock::TTestClock(double scale, std::vector<const TScriptedBoard*> boards)
+    : Scale(scale), Boards(std::move(boards)), Owner(std::this_thread::get_id())
 {
 }
 
@@ -184,6 +189,6 @@ void TTestClock::Wait(int milliseconds)
     if (std::this_thread::get_id() != Owner && real < 0.05)
         real = 0.05;
     std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(real));
-    if (Board)
-        Board->WaitIdle(std::chrono::milliseconds(2000));
+    for (const TScriptedBoard* board : Boards)
+        board->WaitIdle(std::chrono::milliseconds(2000));
 }

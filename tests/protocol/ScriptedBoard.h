@@ -74,6 +74,7 @@ class TTestClock {
 public:
     // scale: real sleep per requested millisecond; board: waited for after each sleep.
     explicit TTestClock(double scale = 1.0, const TScriptedBoard* board = nullptr);
+    TTestClock(double scale, std::vector<const TScriptedBoard*> boards);
 
     // The function to hand to TDRV_Protocol.
     std::function<void(int)> Function();
@@ -89,7 +90,7 @@ public:
 private:
     void Wait(int milliseconds);
 
-    const TScriptedBoard* Board;
+    std::vector<const TScriptedBoard*> Boards;
     std::thread::id Owner;
     mutable std::mutex Lock;
     std::vector<int> Recorded;
