@@ -1,11 +1,10 @@
 #include "parameters/Parameters.h"
 
+#include "console/ScaledLayout.h"
 #include "parameters/ParameterFile.h"
 #include "parameters/WindowFiles.h"
 
 #include <QComboBox>
-#include <QFont>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -70,11 +69,17 @@ QWidget* MakeControl(const TParameterControl& control, QWidget* parent)
     return box;
 }
 
-QPushButton* MakeButton(const char* name, const char* caption, int x, int y, QWidget* parent)
+// Design sizes of the window's content; everything scales with the window from these.
+constexpr QSize DesignSize(356, 530);
+constexpr qreal FontSize = 14;
+constexpr qreal RowLeft = 8, RowTop = 8, RowPitch = 28, RowWidth = 337, RowHeight = 25;
+constexpr qreal RowMargin = 3, LabelWidth = 206;
+
+QPushButton* MakeButton(TScaledLayout* layout, const char* name, const char* caption, qreal x, qreal y)
 {
-    auto* button = new QPushButton(caption, parent);
+    auto* button = new QPushButton(caption, layout);
     button->setObjectName(name);
-    button->setGeometry(x, y, 150, 22);
+    layout->Place(button, QRectF(x, y, 150, 22), FontSize);
     return button;
 }
 
@@ -86,28 +91,27 @@ TFormParameters::TFormParameters(QWidget* parent)
 {
     setObjectName("FormParameters");
     setWindowTitle("Parameters");
-    resize(356, 530);
-    QFont font;
-    font.setFamilies({"Arial", "Liberation Sans"});
-    font.setPixelSize(14);
-    setFont(font);
+    resize(DesignSize);
 
-    QWidget* content = this;
+    // Resizing the window stretches the content instead of re-flowing it.
+    ScaledLayoutParameters = new TScaledLayout(DesignSize, this);
+    ScaledLayoutParameters->setObjectName("ScaledLayoutParameters");
+    ScaledLayoutParameters->SetDefaultFontSize(FontSize);
+    ScaledLayoutParameters->FillParent();
+    TScaledLayout* content = ScaledLayoutParameters;
     for (int i = 0; i < TParameterSet::Count; ++i) {
         const TParameterControl& control = ParameterControls[i];
         auto* row = new QWidget(content);
         row->setObjectName(RowNames[i].Row);
-        row->setGeometry(8, 8 + 28 * i, 337, 25);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(3, 3, 3, 3);
-        layout->setSpacing(0);
+        content->Place(row, QRectF(RowLeft, RowTop + RowPitch * i, RowWidth, RowHeight), FontSize);
         auto* label = new QLabel(control.Caption, row);
         label->setObjectName(RowNames[i].Label);
-        label->setFixedWidth(206);
+        content->Place(label, QRectF(RowMargin, RowMargin, LabelWidth, RowHeight - 2 * RowMargin), FontSize);
         QWidget* box = MakeControl(control, row);
         box->setObjectName(RowNames[i].Control);
-        layout->addWidget(label);
-        layout->addWidget(box, 1);
+        const qreal boxLeft = RowMargin + LabelWidth;
+        content->Place(box, QRectF(boxLeft, RowMargin, RowWidth - RowMargin - boxLeft, RowHeight - 2 * RowMargin),
+                       FontSize);
         Rows[i] = row;
         Labels[i] = label;
         Controls[i] = box;
@@ -134,11 +138,11 @@ TFormParameters::TFormParameters(QWidget* parent)
     LayoutPos_MID = Rows[11];
     LayoutPos_REV = Rows[12];
 
-    ButtonResetEncoder = MakeButton("ButtonResetEncoder", "Reset Encoder", 8, 433, content);
-    ButtonLoadFromFile = MakeButton("ButtonLoadFromFile", "Load From File", 8, 465, content);
-    ButtonSaveToFile = MakeButton("ButtonSaveToFile", "Save To File", 8, 497, content);
-    ButtonLoadFromBoard = MakeButton("ButtonLoadFromBoard", "Load From Board", 200, 465, content);
-    ButtonSaveToBoard = MakeButton("ButtonSaveToBoard", "Save To Board", 200, 497, content);
+    ButtonResetEncoder = MakeButton(content, "ButtonResetEncoder", "Reset Encoder", 8, 433);
+    ButtonLoadFromFile = MakeButton(content, "ButtonLoadFromFile", "Load From File", 8, 465);
+    ButtonSaveToFile = MakeButton(content, "ButtonSaveToFile", "Save To File", 8, 497);
+    ButtonLoadFromBoard = MakeButton(content, "ButtonLoadFromBoard", "Load From Board", 200, 465);
+    ButtonSaveToBoard = MakeButton(content, "ButtonSaveToBoard", "Save To Board", 200, 497);
     // Buttons of this window act only when clicked, never on Enter in a value box.
     for (QPushButton* button : {ButtonResetEncoder, ButtonLoadFromFile, ButtonSaveToFile,
                                 ButtonLoadFromBoard, ButtonSaveToBoard})

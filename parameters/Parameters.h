@@ -13,11 +13,15 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QWidget;
+class TScaledLayout;
 
 class TFormParameters : public QDialog {
     Q_OBJECT
 public:
     explicit TFormParameters(QWidget* parent = nullptr);
+
+    // Holds every control at design coordinates and scales them with the window.
+    TScaledLayout* ScaledLayoutParameters;
 
     // The rows in window order; each row holds a label and one value control.
     std::array<QWidget*, TParameterSet::Count> Rows{};

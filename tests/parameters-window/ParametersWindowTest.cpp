@@ -1,5 +1,6 @@
 // The parameters window without a board: enabling, control rules, keyboard order, files.
 
+#include "console/ScaledLayout.h"
 #include "parameters/ParameterFile.h"
 #include "parameters/WindowFiles.h"
 #include "tests/support/WindowFixture.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -111,6 +113,37 @@ TEST_F(ParametersWindow, BoardValuesPassThroughTheControlRulesAndAllAreStored)
     stored.MotorTimeout = 9999999;
     stored.MiddleBehaviour = 1;
     EXPECT_EQ(Record().ParameterSet, stored);
+}
+
+TEST_F(ParametersWindow, ContentStretchesWithTheWindow)
+{
+    TFormParameters& form = *FormParameters;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    struct TCase {
+        QSize Client;
+        QRect LastRow, LastBox, SaveToBoard;
+        int FontPixels;
+    };
+    const TCase cases[] = {
+        {{356, 530}, {8, 400, 337, 25}, {209, 3, 125, 19}, {200, 497, 150, 22}, 14},
+        {{712, 1060}, {16, 800, 674, 50}, {418, 6, 250, 38}, {400, 994, 300, 44}, 28},
+        // Each axis stretches on its own; text follows the smaller factor.
+        {{712, 530}, {16, 400, 674, 25}, {418, 3, 250, 19}, {400, 497, 300, 22}, 14},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Client.width() << "x" << c.Client.height());
+        form.resize(c.Client);
+        QApplication::processEvents();
+        ASSERT_EQ(form.ScaledLayoutParameters->size(), c.Client);
+        EXPECT_EQ(form.Rows.back()->geometry(), c.LastRow);
+        EXPECT_EQ(form.ComboBoxMiddleBehaviour->geometry(), c.LastBox);
+        EXPECT_EQ(form.ButtonSaveToBoard->geometry(), c.SaveToBoard);
+        for (QWidget* text : {static_cast<QWidget*>(form.Labels[0]), form.Controls[13],
+                              static_cast<QWidget*>(form.ButtonResetEncoder)})
+            EXPECT_EQ(text->font().pixelSize(), c.FontPixels) << text->objectName().toStdString();
+    }
+    form.hide();
 }
 
 TEST_F(ParametersWindow, TypedNumberOutsideItsBoundsEndsAtTheNearerBound)
