@@ -18,7 +18,6 @@ constexpr auto JogHoldTimeout = std::chrono::milliseconds(500);
 // A text must leave room in a 100-byte read for its lead character, its last character,
 // the checksum and the carriage return.
 constexpr size_t MaxTextBytes = 90;
-constexpr size_t MaxPasswordBytes = 11;
 
 // Starting values of a board that has seen some use.
 constexpr int32_t PowerOnCountBase = 42;
@@ -270,9 +269,7 @@ std::string TSimBoard::WriteParameters(std::string_view fields)
 
 std::string TSimBoard::ChangePassword(std::string_view password)
 {
-    const bool printable = std::all_of(password.begin(), password.end(),
-                                       [](char c) { return c > ' ' && c < 127; });
-    if (!Unlocked || password.empty() || password.size() > MaxPasswordBytes || !printable)
+    if (!Unlocked || !IsValidSimPassword(password))
         return "P0";
     Password = password;
     return "P1";

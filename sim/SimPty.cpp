@@ -66,8 +66,10 @@ bool TSimPty::Open(std::string& error)
     return true;
 }
 
-bool TSimPty::Publish(const std::string& linkPath, std::string& error)
+bool TSimPty::Publish(const std::string& linkPath, std::string& error, bool* taken)
 {
+    if (taken)
+        *taken = false;
     struct stat st {};
     if (lstat(linkPath.c_str(), &st) == 0) {
         struct stat target {};
@@ -75,11 +77,16 @@ bool TSimPty::Publish(const std::string& linkPath, std::string& error)
             unlink(linkPath.c_str());
         } else {
             error = linkPath + " is already taken";
+            if (taken)
+                *taken = true;
             return false;
         }
     }
     if (symlink(DevicePath.c_str(), linkPath.c_str()) != 0) {
-        error = errno == EEXIST ? linkPath + " is already taken" : ErrnoText("cannot create " + linkPath);
+        const bool exists = errno == EEXIST;
+        error = exists ? linkPath + " is already taken" : ErrnoText("cannot create " + linkPath);
+        if (taken)
+            *taken = exists;
         return false;
     }
     LinkPath = linkPath;

@@ -14,8 +14,8 @@ public:
     // the console closes it) and makes that side raw. False with a message on failure.
     bool Open(std::string& error);
     // Publishes the terminal side as a symbolic link; a dangling link left by a board that
-    // died is replaced, anything else under that path makes it fail.
-    bool Publish(const std::string& linkPath, std::string& error);
+    // died is replaced, anything else under that path makes it fail (and sets taken).
+    bool Publish(const std::string& linkPath, std::string& error, bool* taken = nullptr);
     // Removes the link when it is still ours and closes everything.
     void Close();
 

@@ -33,15 +33,6 @@ int64_t Micros(Clock::time_point t)
     return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
 }
 
-bool ValidName(const std::string& name)
-{
-    if (name.size() < 4 || name.size() > 6 || !HasComPrefix(name))
-        return false;
-    if (!std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    return ComNumber(name) >= 1;
-}
-
 // How long after the console's read a late reply (or the rest of a split one) comes:
 // S and P wait 300 ms for their reply, everything else 50 ms.
 std::chrono::milliseconds LateBy(char letter)
@@ -247,12 +238,12 @@ struct TSimServer::TImpl {
     }
 
     // Under Lock, on the serving thread (or before it starts).
-    bool PlugIn(std::string& error)
+    bool PlugIn(std::string& error, bool* taken = nullptr)
     {
         ReplugAt.reset();
         if (!Pty.Open(error))
             return false;
-        if (!Pty.Publish(LinkPath, error)) {
+        if (!Pty.Publish(LinkPath, error, taken)) {
             Pty.Close();
             return false;
         }
@@ -341,21 +332,26 @@ TSimServer::~TSimServer()
     Stop();
 }
 
-bool TSimServer::Start(const std::string& name, std::string* error)
+bool TSimServer::Start(const std::string& name, std::string* error, TSimStartFailure* failure)
 {
     std::string message;
-    auto fail = [&](std::string text) {
+    if (failure)
+        *failure = TSimStartFailure::None;
+    auto fail = [&](std::string text, TSimStartFailure cause = TSimStartFailure::Other) {
         if (error)
             *error = std::move(text);
+        if (failure)
+            *failure = cause;
         return false;
     };
     if (Running())
         return fail("the virtual board is already running as " + Name());
-    if (!ValidName(name))
-        return fail("\"" + name + "\" is not a port name of the form COM<number>");
+    if (!IsSimPortName(name))
+        return fail("\"" + name + "\" is not a port name of the form COM<number>", TSimStartFailure::BadName);
     const std::optional<std::string> dir = EnsurePortDirectory();
     if (!dir)
-        return fail("cannot make the port directory " + PortDirectory() + ": " + std::strerror(errno));
+        return fail("cannot make the port directory " + PortDirectory() + ": " + std::strerror(errno),
+                    TSimStartFailure::PortDirectory);
 
     std::unique_lock<std::mutex> guard(Impl->Lock);
     Impl->Name = name;
@@ -372,9 +368,10 @@ bool TSimServer::Start(const std::string& name, std::string* error)
             std::fclose(Impl->LogFile);
         Impl->LogFile = nullptr;
     };
-    if (!Impl->PlugIn(message)) {
+    bool taken = false;
+    if (!Impl->PlugIn(message, &taken)) {
         closeLog();
-        return fail(message);
+        return fail(message, taken ? TSimStartFailure::Taken : TSimStartFailure::Other);
     }
     Impl->WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (Impl->WakeFd < 0) {

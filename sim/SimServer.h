@@ -28,9 +28,9 @@ public:
     TSimServer& operator=(const TSimServer&) = delete;
 
     // Publishes the board as name ("COM" and 1 to 3 digits) and starts serving. False,
-    // with a message in error, when the name is malformed or taken, the port directory
-    // cannot be made, or no pseudo-terminal or log file can be opened.
-    bool Start(const std::string& name, std::string* error = nullptr);
+    // with a message in error and its cause in failure, when the name is malformed or
+    // taken, the port directory cannot be made, or no pseudo-terminal or log file can be opened.
+    bool Start(const std::string& name, std::string* error = nullptr, TSimStartFailure* failure = nullptr);
     // Stops serving, closes the terminal and removes the published name.
     void Stop();
     bool Running() const;

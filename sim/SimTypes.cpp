@@ -1,5 +1,7 @@
 #include "sim/SimTypes.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::array<const char*, SimFaultCount> FaultNames = {
@@ -19,6 +21,26 @@ std::optional<TSimFault> SimFaultFromName(std::string_view name)
         if (name == FaultNames[i])
             return static_cast<TSimFault>(i);
     return std::nullopt;
+}
+
+bool IsSimPortName(std::string_view name)
+{
+    if (name.size() < 4 || name.size() > 6 || name.substr(0, 3) != "COM")
+        return false;
+    int number = 0;
+    for (char c : name.substr(3)) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + (c - '0');
+    }
+    return number >= 1;
+}
+
+bool IsValidSimPassword(std::string_view password)
+{
+    constexpr size_t MaxPasswordBytes = 11;
+    return !password.empty() && password.size() <= MaxPasswordBytes &&
+           std::all_of(password.begin(), password.end(), [](char c) { return c > ' ' && c < 127; });
 }
 
 TParameterSet DefaultSimParameters()

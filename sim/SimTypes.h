@@ -25,6 +25,21 @@ constexpr int SimFaultCount = 7;
 const char* SimFaultName(TSimFault fault);
 std::optional<TSimFault> SimFaultFromName(std::string_view name);
 
+// A name the board can be published under: "COM" and 1 to 3 digits, a number from 1.
+bool IsSimPortName(std::string_view name);
+
+// A password the board accepts: 1 to 11 printable ASCII characters, no blank.
+bool IsValidSimPassword(std::string_view password);
+
+// Why a board could not start, for callers that report each cause differently.
+enum class TSimStartFailure {
+    None,
+    BadName,        // not of the form COM<number>
+    Taken,          // something else already holds the name
+    PortDirectory,  // the port directory cannot be made or is not ours
+    Other,          // no pseudo-terminal, log file not writable, already running, ...
+};
+
 // The parameter set a fresh virtual board holds: SemiAuto, dual Hall sensors, positions
 // REV 0 / MID 500 / FWD 1000, so that a move takes a few seconds.
 TParameterSet DefaultSimParameters();
