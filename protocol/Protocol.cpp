@@ -27,6 +27,18 @@ bool ReadFieldList(const std::string& reply, int count, Store store)
     return true;
 }
 
+// A password ends up inside a frame: a carriage return in it would end that frame early
+// and turn the rest into a command of its own, so control characters are never sent.
+bool FitsInFrame(const std::string& password)
+{
+    for (char c : password) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7F)
+            return false;
+    }
+    return true;
+}
+
 // Rule C: at least 3 bytes, a valid frame, and the digit 1 right after the lead character.
 bool ResultAccepted(const std::string& reply)
 {
@@ -217,6 +229,8 @@ bool TDRV_Protocol::WriteParameters()
 
 bool TDRV_Protocol::EnterPassword(const std::string& password)
 {
+    if (!FitsInFrame(password))
+        return false;
     Busy = true;
     Wait(200);
     bool result;
@@ -232,6 +246,8 @@ bool TDRV_Protocol::EnterPassword(const std::string& password)
 
 bool TDRV_Protocol::SetPassword(const std::string& password)
 {
+    if (!FitsInFrame(password))
+        return false;
     Busy = true;
     Wait(200);
     std::string reply;

@@ -103,6 +103,7 @@ public:
     bool ReadErrorText();
     bool ReadParameters();
     bool WriteParameters();
+    // A password with a control character is refused: false, and nothing is sent.
     bool EnterPassword(const std::string& password);
     bool SetPassword(const std::string& password);
     bool ResetEncoder();

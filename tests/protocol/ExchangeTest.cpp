@@ -294,4 +294,16 @@ TEST_F(Exchange, SetPasswordAndResetEncoder)
     EXPECT_FALSE(Proto.Busy);
 }
 
+TEST_F(Exchange, PasswordsWithControlCharactersNeverReachTheWire)
+{
+    // The carriage return would end the E frame and make the rest a frame of its own.
+    const std::string injected = "x\r" + Framed("S0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,");
+    EXPECT_FALSE(Proto.EnterPassword(injected));
+    EXPECT_FALSE(Proto.SetPassword(injected));
+    EXPECT_FALSE(Proto.SetPassword(std::string("ab\0c", 4)));
+    EXPECT_FALSE(Proto.Busy);
+    std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_EQ(Board.FrameCount(), 0u);
+}
+
 }  // namespace

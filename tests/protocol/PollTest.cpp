@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -160,6 +162,24 @@ TEST(PollLoop, WriteParametersKeepsTheLoopOffTheWireAndTickCountStill)
     EXPECT_EQ(board.Frames()[before].Bytes[0], 'O');
     EXPECT_GT(proto.TickCount, ticksAfter);
     proto.Disconnect();
+}
+
+TEST(PollLoop, StoppingTheWorkerEndsPollingPromptly)
+{
+    TScriptedBoard board;
+    TTestClock clock {1.0, &board};
+    std::optional<TDRV_Protocol> proto;
+    proto.emplace(clock.Function());
+    ASSERT_TRUE(proto->Connect("COM5"));
+    ASSERT_TRUE(WaitForLetters(board, 'C', 1, milliseconds(5000)));
+    const auto start = Clock::now();
+    proto.reset();
+    const auto stopped = Clock::now();
+    // One loop iteration: a tick pause and at most three exchanges of 50 ms.
+    EXPECT_LT(Millis(stopped - start), 1000);
+    const size_t frames = board.FrameCount();
+    std::this_thread::sleep_for(milliseconds(150));
+    EXPECT_EQ(board.FrameCount(), frames);
 }
 
 // The command bits carried by a status request "O<hex> ".
