@@ -1,0 +1,182 @@
+// The parameters window opened from the main window against the virtual board: what it
+// reads, what it writes, and when it closes on its own.
+
+#include "parameters/ParameterFile.h"
+#include "tests/support/BoardFixture.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <climits>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ParametersOnBoard : public BoardWindowsTest {
+protected:
+    // Clicks the main window's Parameters button; inside runs once the window is up and
+    // must close it.
+    void Open(std::function<void()> inside)
+    {
+        QTimer::singleShot(0, FormParameters, std::move(inside));
+        FormMain->ButtonParameters->click();
+        EXPECT_FALSE(FormParameters->isVisible());
+    }
+
+    static std::string SBody(const TParameterSet& values)
+    {
+        std::string body = "S";
+        for (int i = 0; i < TParameterSet::Count; ++i)
+            body += std::to_string(values[i]) + ",";
+        return body;
+    }
+};
+
+TEST_F(ParametersOnBoard, SaveToBoardFollowsUnlockedOncePerShowingAndClosingSendsNothing)
+{
+    Open([this] {
+        EXPECT_EQ(Received('R').size(), 1u);
+        EXPECT_EQ(FormParameters->ControlValues(), Options.Parameters);
+        EXPECT_FALSE(FormParameters->ButtonSaveToBoard->isEnabled());
+        // Unlocking while the window is open changes nothing until the next showing.
+        EXPECT_TRUE(Protocol().EnterPassword(Options.Password));
+        QTest::qWait(300);
+        EXPECT_FALSE(FormParameters->ButtonSaveToBoard->isEnabled());
+        FormParameters->close();
+    });
+    Open([] {
+        EXPECT_TRUE(FormParameters->ButtonSaveToBoard->isEnabled());
+        FormParameters->NumberBoxRampUp->setValue(4321);
+        FormParameters->close();
+    });
+    EXPECT_TRUE(Received('S').empty());
+    EXPECT_TRUE(Received('Z').empty());
+    EXPECT_EQ(Board->Parameters(), Options.Parameters);
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 0);
+}
+
+class ParametersOnBoardOutOfRange : public ParametersOnBoard {
+protected:
+    ParametersOnBoardOutOfRange()
+    {
+        Options.Locked = false;
+        TParameterSet& p = Options.Parameters;
+        p.Hall = 5;            // past the last item: the box keeps its first item
+        p.Polarity = 1;
+        p.Mode = -2;           // negative: no selection
+        p.RampUp = 10000;
+        p.CanAddr = 0;
+        p.Current = 50;
+        p.CurrentTimout = INT32_MAX;
+        p.Speed = 123456;
+        p.MinPower = -1;
+        p.MaxPower = 101;
+        p.PosFW = -1000000;
+        p.PosMID = 500;
+        p.PosREV = INT32_MIN;
+        p.MotorTimeout = 10000000;
+        p.MiddleBehaviour = 1;
+    }
+};
+
+TEST_F(ParametersOnBoardOutOfRange, BoardValuesAreShownAndWrittenWithinTheBoxes)
+{
+    TParameterSet shown = Options.Parameters;
+    shown.Hall = 0;
+    shown.Mode = -1;
+    shown.RampUp = 9999;
+    shown.CanAddr = 1;
+    shown.Current = 100;
+    shown.CurrentTimout = 9999;
+    shown.Speed = 99999;
+    shown.MinPower = 0;
+    shown.MaxPower = 100;
+    shown.PosFW = -999999;
+    shown.PosREV = -999999;
+    shown.MotorTimeout = 9999999;
+    TParameterSet written = shown;
+    written.PosMID = -4321;
+
+    Open([&] {
+        EXPECT_EQ(FormParameters->ControlValues(), shown);
+        // Hall "None": the speed and position rows are off, and still written.
+        EXPECT_FALSE(FormParameters->LayoutSpeed->isEnabled());
+        EXPECT_FALSE(FormParameters->LayoutPos_MID->isEnabled());
+        FormParameters->NumberBoxPos_MID->setValue(-4321);
+        QTest::mouseClick(FormParameters->ButtonSaveToBoard, Qt::LeftButton);
+        FormParameters->close();
+    });
+    // Mode has no selection and goes out as -1, which the board refuses: one beep.
+    EXPECT_EQ(Received('S'), std::vector<std::string>{SBody(written)});
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 1);
+    EXPECT_EQ(Protocol().ParameterSet, written);
+}
+
+TEST_F(ParametersOnBoardOutOfRange, LoadFromBoardKeepsOrClearsChoicesAndBoardTakesTheResult)
+{
+    TParameterSet board = Options.Parameters;
+    board.Hall = -1;
+    board.Mode = 1;
+    board.MiddleBehaviour = 2;
+    Open([&] {
+        FormParameters->ComboBoxMode->setCurrentIndex(0);
+        Board->SetParameters(board);
+        QTest::mouseClick(FormParameters->ButtonLoadFromBoard, Qt::LeftButton);
+        EXPECT_EQ(FormParameters->ComboBoxHall->currentIndex(), -1);
+        EXPECT_EQ(FormParameters->ComboBoxMode->currentIndex(), 1);
+        EXPECT_EQ(FormParameters->ComboBoxMiddleBehaviour->currentIndex(), 1);
+        EXPECT_EQ(FormParameters->NumberBoxCan->value(), 1);
+        // Nothing selected in Hall counts as "not None" for the speed row only.
+        EXPECT_TRUE(FormParameters->LayoutSpeed->isEnabled());
+        EXPECT_FALSE(FormParameters->ButtonResetEncoder->isEnabled());
+
+        FormParameters->ComboBoxHall->setCurrentIndex(2);
+        EXPECT_TRUE(FormParameters->LayoutPos_FW->isEnabled());
+        QTest::mouseClick(FormParameters->ButtonSaveToBoard, Qt::LeftButton);
+        FormParameters->close();
+    });
+    EXPECT_EQ(Received('R').size(), 2u);
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 0);
+    const TParameterSet stored = Board->Parameters();
+    EXPECT_EQ(stored.Hall, 2);
+    EXPECT_EQ(stored.CanAddr, 1);
+    EXPECT_EQ(stored.Speed, 99999);
+    EXPECT_EQ(stored.PosREV, -999999);
+    EXPECT_EQ(Received('S'), std::vector<std::string>{SBody(stored)});
+}
+
+TEST_F(ParametersOnBoard, ResetEncoderSendsZ)
+{
+    Open([] {
+        EXPECT_EQ(FormParameters->ComboBoxHall->currentIndex(), 2);
+        EXPECT_TRUE(FormParameters->ButtonResetEncoder->isEnabled());
+        QTest::mouseClick(FormParameters->ButtonResetEncoder, Qt::LeftButton);
+        FormParameters->close();
+    });
+    EXPECT_EQ(Received('Z'), std::vector<std::string>{"Z"});
+    EXPECT_TRUE(Received('S').empty());
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 0);
+}
+
+TEST_F(ParametersOnBoard, ClosesWhenTheMainWindowFindsTheLinkLost)
+{
+    bool closedByTheMainWindow = true;
+    Open([&] {
+        Board->SetSilent(true);
+        // A safety net, far beyond the eleven failed polls the main window waits for.
+        QTimer::singleShot(30s, FormParameters, [&] {
+            closedByTheMainWindow = false;
+            FormParameters->close();
+        });
+    });
+    EXPECT_TRUE(closedByTheMainWindow);
+    EXPECT_FALSE(Protocol().Connected);
+    EXPECT_FALSE(FormMain->ButtonConnect->isChecked());
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 1);
+    EXPECT_TRUE(Received('S').empty());
+}
+
+}  // namespace
