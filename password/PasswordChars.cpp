@@ -1,13 +1,11 @@
 #include "password/PasswordChars.h"
 
-const QString PasswordUpper = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-const QString PasswordLower = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
-const QString PasswordDigits = QStringLiteral("01234567890");
-const QString PasswordSigns = QStringLiteral("!$%&()?^#@.,;:<>+-[]");
-
 QString PasswordCharacterSet()
 {
-    return PasswordUpper + PasswordLower + PasswordDigits + PasswordSigns;
+    QString set;
+    for (const std::string_view group : {PasswordUpper, PasswordLower, PasswordDigits, PasswordSigns})
+        set += QString::fromLatin1(group.data(), static_cast<qsizetype>(group.size()));
+    return set;
 }
 
 TPasswordValidator::TPasswordValidator(QString allowed, QObject* parent)

@@ -1,17 +1,10 @@
 #pragma once
 // The characters a board password may contain, and the entry-field filter that enforces them.
 
+#include "password/PasswordRules.h"
+
 #include <QString>
 #include <QValidator>
-
-// The four groups of allowed characters; the board accepts nothing else in a password.
-extern const QString PasswordUpper;
-extern const QString PasswordLower;
-extern const QString PasswordDigits;
-extern const QString PasswordSigns;
-
-// The longest password the board stores.
-inline constexpr int PasswordMaxLength = 11;
 
 // The four groups joined; used only as a set of allowed characters.
 QString PasswordCharacterSet();

@@ -263,6 +263,8 @@ std::string TSimBoard::WriteParameters(std::string_view fields)
         if (value < control.Min || value > control.Max)
             return "S0";
     }
+    if (DroppedParameter >= 0 && DroppedParameter < TParameterSet::Count)
+        incoming[DroppedParameter] = Parameters[DroppedParameter];
     Parameters = incoming;
     return "S1";
 }

@@ -35,6 +35,9 @@ public:
     void SetParameters(const TParameterSet& p) { Parameters = p; }
     const TParameterSet& GetParameters() const { return Parameters; }
     void SetExtraLoad(int milliamperes) { Motor.SetExtraLoad(milliamperes); }
+    // A faulty board: parameter writes are acknowledged, but the parameter at wireIndex
+    // keeps its old value (-1: every value is taken).
+    void SetDroppedParameter(int wireIndex) { DroppedParameter = wireIndex; }
     void SetTimeScale(double scale) { TimeScale = scale > 0 ? scale : 1.0; }
 
     TSimStatus Status();
@@ -52,6 +55,7 @@ private:
     std::string Password;
     bool Unlocked = false;
     int32_t ParamLock = 0;
+    int DroppedParameter = -1;
     std::string ProductName, FirmwareVersion;  // line bytes
 
     TSimMotor Motor;

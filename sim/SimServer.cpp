@@ -477,6 +477,12 @@ void TSimServer::SetExtraLoad(int milliamperes)
     Impl->Board.SetExtraLoad(milliamperes);
 }
 
+void TSimServer::SetDroppedParameter(int wireIndex)
+{
+    std::lock_guard<std::mutex> guard(Impl->Lock);
+    Impl->Board.SetDroppedParameter(wireIndex);
+}
+
 TSimStatus TSimServer::Status() const
 {
     std::lock_guard<std::mutex> guard(Impl->Lock);

@@ -48,6 +48,8 @@ public:
     void SetParameters(const TParameterSet& parameters);
     TParameterSet Parameters() const;
     void SetExtraLoad(int milliamperes);  // more current drawn while the motor runs
+    // Parameter writes are acknowledged but keep the old value at wireIndex (-1: none).
+    void SetDroppedParameter(int wireIndex);
     TSimStatus Status() const;
 
     // Line behaviour.

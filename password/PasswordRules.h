@@ -1,0 +1,23 @@
+#pragma once
+// The characters a board password may contain and its longest length, without Qt, for
+// the dialog's entry filter and the command-line tool alike.
+
+#include <string_view>
+
+// The four groups of allowed characters; the board accepts nothing else in a password.
+inline constexpr std::string_view PasswordUpper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+inline constexpr std::string_view PasswordLower = "abcdefghijklmnopqrstuvwxyz";
+inline constexpr std::string_view PasswordDigits = "01234567890";
+inline constexpr std::string_view PasswordSigns = "!$%&()?^#@.,;:<>+-[]";
+
+// The longest password the board stores.
+inline constexpr int PasswordMaxLength = 11;
+
+// True when c belongs to one of the four groups.
+constexpr bool IsPasswordChar(char c)
+{
+    for (const std::string_view group : {PasswordUpper, PasswordLower, PasswordDigits, PasswordSigns})
+        if (group.find(c) != std::string_view::npos)
+            return true;
+    return false;
+}
