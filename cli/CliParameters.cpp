@@ -1,0 +1,86 @@
+#include "cli/CliParameters.h"
+
+#include "cli/CliFormat.h"
+#include "parameters/ParameterFile.h"
+#include "protocol/Protocol.h"
+
+#include <atomic>
+
+namespace {
+
+std::string PadRight(std::string text, size_t width)
+{
+    if (text.size() < width)
+        text.resize(width, ' ');
+    return text;
+}
+
+std::string PadLeft(const std::string& text, size_t width)
+{
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+struct TCounter {
+    const char* Key;
+    const char* Caption;
+    const char* Unit;
+    std::atomic<int32_t> TDRV_Protocol::*Field;
+};
+
+constexpr TCounter Counters[] = {
+    {"power_on_count", "Power-on count", "counts", &TDRV_Protocol::PowerOnCount},
+    {"power_on_time_s", "Power-on time", "s", &TDRV_Protocol::PowerOnTime},
+    {"motor_on_count", "Motor-on count", "counts", &TDRV_Protocol::MotorOnCount},
+    {"motor_on_time_s", "Motor-on time", "s", &TDRV_Protocol::MotorOnTime},
+    {"current_fault_count", "Current faults", "counts", &TDRV_Protocol::CurrentFaultCount},
+    {"relay_fwd_strokes", "FWD relay", "strokes", &TDRV_Protocol::RelayFwdStrokes},
+    {"relay_rev_strokes", "REV relay", "strokes", &TDRV_Protocol::RelayRevStrokes},
+    {"power_fail_count", "Power failures", "counts", &TDRV_Protocol::PowerFailCount},
+};
+
+}  // namespace
+
+const char* ModeText(int32_t mode)
+{
+    return mode == 0 ? "Manual" : "SemiAuto";
+}
+
+std::string ParametersText(const TParameterSet& values)
+{
+    std::string text;
+    for (size_t i = 0; i < ParameterFileKeys.size(); ++i) {
+        const TParameterControl& control = ParameterControls[i];
+        const int32_t value = values.*ParameterFileKeys[i].Field;
+        std::string caption = control.Caption;
+        if (control.Choice) {
+            const bool known = value >= 0 && value <= control.Max && control.Items[static_cast<size_t>(value)];
+            caption += std::string(": ") + (known ? control.Items[static_cast<size_t>(value)] : "(none)");
+        }
+        text += PadRight(ParameterFileKeys[i].Name, 16) + PadLeft(Decimal(value), 8) + "  " + caption + "\n";
+    }
+    return text;
+}
+
+std::string ParametersJson(const TParameterSet& values)
+{
+    TJsonObject json;
+    for (const TParameterFileKey& key : ParameterFileKeys)
+        json.Add(key.Name, values.*key.Field);
+    return json.Text();
+}
+
+std::string CountersText(const TDRV_Protocol& board)
+{
+    std::string text;
+    for (const TCounter& counter : Counters)
+        text += PadRight(counter.Caption, 16) + PadLeft(Decimal((board.*counter.Field).load()), 10) + " " + counter.Unit + "\n";
+    return text;
+}
+
+std::string CountersJson(const TDRV_Protocol& board)
+{
+    TJsonObject json;
+    for (const TCounter& counter : Counters)
+        json.Add(counter.Key, (board.*counter.Field).load());
+    return json.Text();
+}

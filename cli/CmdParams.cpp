@@ -1,0 +1,113 @@
+#include "cli/CliArgs.h"
+#include "cli/CliCommands.h"
+#include "cli/CliFormat.h"
+#include "cli/CliParameters.h"
+#include "cli/CliSession.h"
+#include "cli/Commands.h"
+#include "parameters/ParameterFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A missing or unreadable file would silently give every default; it is refused instead.
+bool CheckReadable(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    const bool ok = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const int error = fd < 0 ? errno : EISDIR;
+    if (fd >= 0)
+        close(fd);
+    if (!ok)
+        std::cerr << "Cannot read the parameter file " << path << ": " << std::strerror(error)
+                  << "; check the name.\n";
+    return ok;
+}
+
+// Tells which values of the file the window's bounds changed before they are written.
+void ReportAdjusted(const TParameterSet& file, const TParameterSet& written)
+{
+    for (const TParameterFileKey& key : ParameterFileKeys) {
+        if (file.*key.Field != written.*key.Field)
+            std::cerr << "Note: " << key.Name << " " << Decimal(file.*key.Field)
+                      << " is outside what the parameters window allows; " << Decimal(written.*key.Field)
+                      << " is written instead.\n";
+    }
+}
+
+}  // namespace
+
+int RunParamsGet(const TCliArgs& args)
+{
+    int exitCode = ExitOk;
+    const auto session = ConnectFor(args, exitCode);
+    if (!session)
+        return exitCode;
+    // Connecting has just read them from the board.
+    const TParameterSet values = session->Board().ParameterSet;
+    if (args.Has("--output")) {
+        const std::string path = args.Value("--output");
+        if (!WriteParameterFile(path, values, LocalSavedText(std::time(nullptr)))) {
+            std::cerr << "Cannot write the parameter file " << path << "; check that its folder exists and is writable.\n";
+            return ExitBoard;
+        }
+    }
+    if (args.Json)
+        std::cout << TJsonObject().Add("port", args.Port).AddRaw("parameters", ParametersJson(values)).Text() << "\n";
+    else if (!args.Has("--output"))
+        std::cout << ParametersText(values);
+    return ExitOk;
+}
+
+int RunParamsSet(const TCliArgs& args)
+{
+    const std::string path = args.Operands.at(0);
+    if (!CheckReadable(path))
+        return ExitUsage;
+    const TParameterSet fromFile = ReadParameterFile(path);
+
+    int exitCode = ExitOk;
+    const auto session = ConnectFor(args, exitCode);
+    if (!session)
+        return exitCode;
+    TDRV_Protocol& board = session->Board();
+    if (!board.Unlocked) {
+        std::cerr << session->Port() << " is locked, so it takes no parameters; give --unlock to enter its password first.\n";
+        return ExitBoard;
+    }
+    // The file is loaded as into the window's controls, over what the board holds now.
+    const TParameterSet values = ApplyControlRules(fromFile, board.ParameterSet);
+    ReportAdjusted(fromFile, values);
+    board.ParameterSet = values;
+    if (!board.WriteParameters()) {
+        std::cerr << session->Port() << " refused the parameters (or did not answer); check its parameter lock and try again.\n";
+        return ExitBoard;
+    }
+    if (!args.Has("--verify")) {
+        std::cout << session->Port() << ": parameters written.\n";
+        return ExitOk;
+    }
+    if (!board.ReadParameters()) {
+        std::cerr << session->Port() << " did not answer the read-back of the parameters; the write is not verified.\n";
+        return ExitBoard;
+    }
+    bool same = true;
+    for (const TParameterFileKey& key : ParameterFileKeys) {
+        if (board.ParameterSet.*key.Field != values.*key.Field) {
+            std::cerr << "Verify failed on " << session->Port() << ": " << key.Name << " is "
+                      << Decimal(board.ParameterSet.*key.Field) << ", " << Decimal(values.*key.Field) << " was written.\n";
+            same = false;
+        }
+    }
+    if (!same)
+        return ExitBoard;
+    std::cout << session->Port() << ": parameters written and verified.\n";
+    return ExitOk;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Runs the built voreldrv-cli as a child process, with standard input from a text and
+// standard output and error caught in files.
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct TCliResult {
+    int ExitCode = -1;  // -1 when the child did not end in time or died from a signal
+    std::string Out;
+    std::string Err;
+};
+
+class TCliProcess {
+public:
+    // Starts the tool with args; input is its whole standard input; env entries
+    // ("NAME=value") are added to the test's own environment.
+    TCliProcess(const std::vector<std::string>& args, const std::string& input = {},
+                const std::vector<std::string>& env = {});
+    // Kills the child when it still runs.
+    ~TCliProcess();
+    TCliProcess(const TCliProcess&) = delete;
+    TCliProcess& operator=(const TCliProcess&) = delete;
+
+    void Signal(int signal) const;
+    // Waits for the end; after timeout the child is killed and the exit code is -1.
+    TCliResult Wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+private:
+    std::string Folder;
+    pid_t Pid = -1;
+};
+
+// Starts the tool and waits for it.
+TCliResult RunCli(const std::vector<std::string>& args, const std::string& input = {},
+                  const std::vector<std::string>& env = {});
