@@ -7,12 +7,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <climits>
 
 namespace {
@@ -300,6 +304,75 @@ TEST_F(ParametersFiles, LoadAppliesDefaultsAndControlRules)
     EXPECT_FALSE(FormParameters->LayoutSpeed->isEnabled());
     EXPECT_FALSE(FormParameters->ButtonResetEncoder->isEnabled());
     EXPECT_FALSE(FormParameters->LayoutPos_REV->isEnabled());
+}
+
+// Runs the dialog that run() opens; inside gets it once it is up and must end it.
+QString WithFileDialog(const std::function<QString()>& run, const std::function<void(QFileDialog&)>& inside)
+{
+    QTimer::singleShot(0, [inside] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no file dialog";
+            return;
+        }
+        inside(*dialog);
+    });
+    return run();
+}
+
+TEST_F(ParametersFiles, DialogsStartInTheWorkingFolderAddTheSuffixAndAskBeforeOverwriting)
+{
+    struct TRestoreFolder {
+        QString Path = QDir::currentPath();
+        ~TRestoreFolder() { QDir::setCurrent(Path); }
+    } restore;
+    ASSERT_TRUE(QDir::setCurrent(Dir.path()));
+    QFile existing(PathOf("old.pa1"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const QString folder = QDir::currentPath();
+
+    auto expectSetUp = [&folder](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.directory().absolutePath(), folder);
+        EXPECT_EQ(dialog.nameFilters(), QStringList{"Parameters (*.pa1)"});
+        EXPECT_EQ(dialog.defaultSuffix(), "pa1");
+        EXPECT_FALSE(dialog.testOption(QFileDialog::ReadOnly));
+    };
+    const auto save = [] { return RunSaveParameterDialog(FormParameters); };
+    const auto open = [] { return RunOpenParameterDialog(FormParameters); };
+
+    EXPECT_EQ(WithFileDialog(save, [&](QFileDialog& dialog) {
+        expectSetUp(dialog);
+        dialog.selectFile("new");
+        static_cast<QDialog&>(dialog).accept();  // as the dialog's own button does
+    }), folder + "/new.pa1");
+    EXPECT_EQ(WithFileDialog(save, [](QFileDialog& dialog) { dialog.reject(); }), "");
+
+    // Overwriting asks first; "No" keeps the dialog open, "Yes" takes the file.
+    bool asked = false;
+    EXPECT_EQ(WithFileDialog(save, [&asked](QFileDialog& dialog) {
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            QTimer::singleShot(0, [&asked, answer] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    asked = true;
+                    box->button(answer)->click();
+                }
+            });
+            dialog.selectFile("old");
+            static_cast<QDialog&>(dialog).accept();  // as the dialog's own button does
+            EXPECT_EQ(dialog.isVisible(), answer == QMessageBox::No);
+        }
+        if (dialog.isVisible())
+            dialog.reject();
+    }), folder + "/old.pa1");
+    EXPECT_TRUE(asked);
+
+    EXPECT_EQ(WithFileDialog(open, [&](QFileDialog& dialog) {
+        expectSetUp(dialog);
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+        dialog.selectFile("old.pa1");
+        static_cast<QDialog&>(dialog).accept();  // as the dialog's own button does
+    }), folder + "/old.pa1");
 }
 
 TEST(SavedText, DateAloneAtMidnightElseDateBlankLongTime)
