@@ -3,6 +3,7 @@
 #include "console/OpenErrorBox.h"
 #include "console/PortComboBox.h"
 #include "serial/Commio.h"
+#include "tests/console/ConsoleSteps.h"
 #include "tests/support/PtyPair.h"
 
 #include <QApplication>
@@ -20,14 +21,6 @@ QStringList Items(const QComboBox* box)
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i);
     return items;
-}
-
-// Presses the mouse on the port list and closes the list that drops down.
-void PressOnList(TFormMain& form)
-{
-    QTest::mousePress(form.ComboBoxSerial, Qt::LeftButton);
-    form.ComboBoxSerial->hidePopup();
-    QTest::mouseRelease(form.ComboBoxSerial, Qt::LeftButton);
 }
 }  // namespace
 

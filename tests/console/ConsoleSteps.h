@@ -1,0 +1,97 @@
+#pragma once
+// What an operator does in the main window, and a virtual board to do it against.
+
+#include "console/Mainform.h"
+#include "console/PictureButton.h"
+#include "console/PortComboBox.h"
+#include "sim/SimServer.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/WindowFixture.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Presses the mouse on the port list and closes the list that drops down.
+inline void PressOnList(TFormMain& form)
+{
+    QTest::mousePress(form.ComboBoxSerial, Qt::LeftButton);
+    form.ComboBoxSerial->hidePopup();
+    QTest::mouseRelease(form.ComboBoxSerial, Qt::LeftButton);
+}
+
+// Opens the list (which rebuilds it) and picks name; false when the name is not listed.
+inline bool ChoosePort(TFormMain& form, const QString& name)
+{
+    PressOnList(form);
+    const int index = form.ComboBoxSerial->findText(name);
+    if (index < 0)
+        return false;
+    form.ComboBoxSerial->setCurrentIndex(index);
+    return true;
+}
+
+// Now on the clock the virtual board stamps its frames with.
+inline int64_t NowMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A status request as the board received it.
+struct TPoll {
+    int64_t Micros;
+    uint32_t Bits;
+};
+
+// The status requests the board received after since, oldest first.
+inline std::vector<TPoll> PollsSince(const TSimServer& board, int64_t since)
+{
+    std::vector<TPoll> polls;
+    for (const TSimFrame& frame : board.Frames()) {
+        if (!frame.Received || frame.Micros <= since || frame.Bytes.empty() || frame.Bytes[0] != 'O')
+            continue;
+        // "O" + hex bits + " " + checksum + CR
+        const size_t blank = frame.Bytes.find(' ');
+        polls.push_back({frame.Micros, static_cast<uint32_t>(std::stoul(frame.Bytes.substr(1, blank - 1), nullptr, 16))});
+    }
+    return polls;
+}
+
+// The three windows, shown main window, and a virtual board published as COM1 in a
+// port directory of this process alone.
+class BoardTest : public WindowsTest {
+protected:
+    TSimServer Board;
+
+    void SetUp() override
+    {
+        UsePrivatePortDirectory();
+        WindowsTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(Board.Start("COM1", &error)) << error;
+        FormMain->show();
+    }
+
+    // Chooses COM1 and clicks Connect; true when the window shows the connection.
+    bool ConnectBoard()
+    {
+        if (!ChoosePort(*FormMain, "COM1"))
+            return false;
+        QTest::mouseClick(FormMain->ButtonConnect, Qt::LeftButton);
+        return FormMain->ButtonConnect->isChecked() && FormMain->ProtocolThread->Connected;
+    }
+
+    // The first status request the board receives after now.
+    std::optional<TSimFrame> NextPoll() const
+    {
+        const int64_t since = NowMicros();
+        return Board.WaitForFrame(
+            [since](const TSimFrame& f) { return f.Received && f.Micros > since && f.Bytes.rfind("O", 0) == 0; },
+            std::chrono::seconds(5));
+    }
+};
