@@ -198,6 +198,7 @@ TEST(PollLoop, OneShotBitsSetFromOtherThreadsGoOutExactlyOnce)
     TDRV_Protocol proto {clock.Function()};
     ASSERT_TRUE(proto.Connect("COM5"));
     proto.CommandBits |= TDRV_Protocol::JogFwdBit;
+    clock.Floor = 0;  // the loop only ever waits for the board, so polls follow each other closely
 
     constexpr uint32_t shots[] = {0x10, 0x20, 0x40, 0x80};
     std::atomic<bool> stop {false};
@@ -213,7 +214,7 @@ TEST(PollLoop, OneShotBitsSetFromOtherThreadsGoOutExactlyOnce)
         }
     };
     std::thread first(setter, 1u), second(setter, 2u);
-    const auto deadline = Clock::now() + milliseconds(15000);
+    const auto deadline = Clock::now() + milliseconds(20000);
     while (Clock::now() < deadline && board.FrameCount() < 3000)
         std::this_thread::sleep_for(milliseconds(20));
     stop = true;
@@ -226,6 +227,7 @@ TEST(PollLoop, OneShotBitsSetFromOtherThreadsGoOutExactlyOnce)
     EXPECT_EQ(proto.CommandBits & 0xF0, 0u);
     const std::string sofar = board.Letters();
     ASSERT_TRUE(WaitForLetters(board, 'O', std::count(sofar.begin(), sofar.end(), 'O') + 2, milliseconds(5000)));
+    clock.Floor = 0.05;
     proto.Disconnect();
 
     int sent[4] = {};

@@ -186,8 +186,8 @@ void TTestClock::Wait(int milliseconds)
     }
     double real = milliseconds * Scale.load();
     // The worker's tick pause keeps a floor, so that a fast clock does not spin it.
-    if (std::this_thread::get_id() != Owner && real < 0.05)
-        real = 0.05;
+    if (std::this_thread::get_id() != Owner && real < Floor)
+        real = Floor;
     std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(real));
     for (const TScriptedBoard* board : Boards)
         board->WaitIdle(std::chrono::milliseconds(2000));

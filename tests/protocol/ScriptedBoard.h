@@ -86,6 +86,8 @@ public:
     std::function<void(int)> OnWait;
 
     std::atomic<double> Scale;
+    // Shortest real sleep of the other threads (the poll loop's tick pause), in ms.
+    std::atomic<double> Floor {0.05};
 
 private:
     void Wait(int milliseconds);
