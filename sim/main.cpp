@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/signalfd.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace {
 
 // Control lines longer than this are cut off rather than kept growing.
 constexpr size_t MaxControlLine = 4096;
+// How often a board in the background of a terminal looks whether it came to the foreground.
+constexpr int BackgroundRecheckMs = 300;
 
 void Say(FILE* to, const std::string& line)
 {
@@ -40,6 +43,16 @@ int ExitCodeFor(TSimStartFailure failure)
     }
 }
 
+// True when standard input is a terminal that belongs to another process group: a board
+// started with "&" from an interactive shell must not read it (it would be stopped).
+bool InBackgroundOfTerminal()
+{
+    if (!isatty(STDIN_FILENO))
+        return false;
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground >= 0 && foreground != getpgrp();
+}
+
 // Serves control lines from standard input until a signal or "quit". The end of the input
 // (a closed pipe, or /dev/null for a board started in the background) leaves it serving.
 void Serve(TSimServer& server, int signalFd)
@@ -48,8 +61,10 @@ void Serve(TSimServer& server, int signalFd)
     std::string pending;
     bool inputOpen = true;
     for (;;) {
-        pollfd fds[2] = {{signalFd, POLLIN, 0}, {inputOpen ? STDIN_FILENO : -1, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        // In the background of a terminal the input waits until the board is brought forward.
+        const bool readInput = inputOpen && !InBackgroundOfTerminal();
+        pollfd fds[2] = {{signalFd, POLLIN, 0}, {readInput ? STDIN_FILENO : -1, POLLIN, 0}};
+        if (poll(fds, 2, inputOpen && !readInput ? BackgroundRecheckMs : -1) < 0) {
             if (errno == EINTR)
                 continue;
             return;
@@ -60,7 +75,7 @@ void Serve(TSimServer& server, int signalFd)
             continue;
         char buffer[1024];
         const ssize_t n = (fds[1].revents & POLLNVAL) ? 0 : read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || (errno == EIO && InBackgroundOfTerminal())))
             continue;
         if (n <= 0) {
             inputOpen = false;
@@ -111,6 +126,8 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // A read that races with being sent to the background fails instead of stopping the board.
+    std::signal(SIGTTIN, SIG_IGN);
     const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
     if (signalFd < 0) {
         Say(stderr, "voreldrv-sim: cannot watch for signals");
