@@ -184,3 +184,21 @@ TEST_F(BoardTest, TakingTheWindowDownWhilePollingStopsThePolls)
     for (const TSimFrame& frame : Board.Frames())
         EXPECT_FALSE(frame.Received && frame.Micros > gone) << frame.Bytes;
 }
+
+TEST_F(BoardTest, ParametersRefusedWithABeepWhileTheBoardLocksThem)
+{
+    Board.SetParamLock(3);
+    ASSERT_TRUE(ConnectBoard());
+    ASSERT_EQ(FormMain->ProtocolThread->ParamLock, 3);
+    bool opened = false;
+    // Should the window open after all, it is noted and closed so that the test ends.
+    QTimer::singleShot(500, FormParameters, [&] {
+        opened = FormParameters->isVisible();
+        FormParameters->reject();
+    });
+    QTest::mouseClick(FormMain->ButtonParameters, Qt::LeftButton);
+    QTest::qWait(600);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 1);
+    EXPECT_TRUE(FormMain->ProtocolThread->Connected);
+}
