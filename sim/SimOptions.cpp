@@ -4,6 +4,7 @@
 #include "sim/SimControl.h"
 #include "sim/SimNumbers.h"
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -11,11 +12,27 @@
 
 namespace {
 
+// A directory opens as a stream too, and reads as nothing.
+bool IsReadableFile(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored) && std::ifstream(path).good();
+}
+
+// A parameter by its wire name, which is also its key in a parameter file.
+int WireIndex(std::string_view name)
+{
+    for (int i = 0; i < TParameterSet::Count; ++i)
+        if (name == TParameterSet::WireNames[i])
+            return i;
+    return -1;
+}
+
 // The first line of a file, without its line end; nothing when it cannot be read.
 std::optional<std::string> FirstLine(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!IsReadableFile(path) || !in)
         return std::nullopt;
     std::string line;
     std::getline(in, line);
@@ -35,6 +52,7 @@ std::optional<TSimCommandLine> ParseSimCommandLine(const std::vector<std::string
     TSimOptions& o = result.Options;
     bool haveName = false;
     std::optional<std::string> passwordFile;
+    std::vector<std::pair<int, int32_t>> single;  // --param values, applied over any file
 
     // Each option that takes a value: the value in, false with error set when it is bad.
     using TSetter = std::function<bool(const std::string&)>;
@@ -45,11 +63,20 @@ std::optional<TSimCommandLine> ParseSimCommandLine(const std::vector<std::string
     const std::map<std::string, TSetter> valued = {
         {"--password-file", [&](const std::string& v) { passwordFile = v; return true; }},
         {"--parameters", [&](const std::string& v) {
-             if (!std::ifstream(v)) {
+             if (!IsReadableFile(v)) {
                  error = "cannot read the parameter file " + v;
                  return false;
              }
              o.Parameters = ReadParameterFile(v);
+             return true;
+         }},
+        {"--param", [&](const std::string& v) {
+             const size_t eq = v.find('=');
+             const int index = WireIndex(std::string_view(v).substr(0, eq));
+             int32_t value = 0;
+             if (eq == std::string::npos || index < 0 || !ParseSimInteger(std::string_view(v).substr(eq + 1), value))
+                 return bad("--param", v, "NAME=VALUE with a parameter name such as Speed and an integer");
+             single.emplace_back(index, value);
              return true;
          }},
         {"--param-lock", [&](const std::string& v) {
@@ -125,6 +152,9 @@ std::optional<TSimCommandLine> ParseSimCommandLine(const std::vector<std::string
         }
     }
 
+    for (const auto& [index, value] : single)
+        o.Parameters[index] = value;
+
     // The password is never echoed in a message: only where it came from.
     if (passwordFile) {
         const std::optional<std::string> password = FirstLine(*passwordFile);
@@ -161,6 +191,8 @@ std::string SimUsage()
            "                         or set " << SimPasswordVariable << ". There is no option that takes the\n"
            "                         password itself, so that it never shows in the process list.\n"
            "  --parameters FILE      parameter set from a parameter file (.pa1)\n"
+           "  --param NAME=VALUE     one parameter (RampUp, Speed, ..., MiddleBehaviour), over the\n"
+           "                         file's value; repeatable\n"
            "  --unlocked             start unlocked (a board starts locked)\n"
            "  --param-lock N         parameter lock value (default 0)\n"
            "  --product TEXT         product text of the M reply\n"

@@ -92,6 +92,10 @@ TEST(SimOptions, BadUsageIsRefusedWithAMessage)
         {{"LPT1"}, "LPT1"},
         {{"COM1/../x"}, "COM1/../x"},
         {{"--parameters", "/nonexistent/board.pa1"}, "/nonexistent/board.pa1"},
+        {{"--parameters", "/tmp"}, "/tmp"},
+        {{"--param", "speed=100"}, "--param"},
+        {{"--param", "Speed"}, "--param"},
+        {{"--param", "Speed=fast"}, "--param"},
         {{"--password-file", "/nonexistent/secret"}, "/nonexistent/secret"},
     };
     for (const auto& c : cases) {
@@ -138,6 +142,14 @@ TEST(SimOptions, ParametersComeFromAParameterFile)
     const std::optional<TSimCommandLine> c = Parse({"--parameters", path});
     ASSERT_TRUE(c);
     EXPECT_EQ(c->Options.Parameters, values);
+
+    // Single values count over the file's, wherever they stand.
+    const std::optional<TSimCommandLine> mixed = Parse({"--param", "Speed=2500", "--parameters", path,
+                                                        "--param=PosREV=-40"});
+    ASSERT_TRUE(mixed);
+    values.Speed = 2500;
+    values.PosREV = -40;
+    EXPECT_EQ(mixed->Options.Parameters, values);
 }
 
 }  // namespace
