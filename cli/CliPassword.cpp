@@ -27,7 +27,9 @@ std::optional<std::string> ReadLine(int fd)
             return line.empty() ? std::nullopt : std::optional<std::string>(line);
         if (c == '\n')
             break;
-        line += c;
+        // Enough to tell a password that is too long; the rest of the line is dropped.
+        if (line.size() < 64)
+            line += c;
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();

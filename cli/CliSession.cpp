@@ -44,7 +44,11 @@ std::unique_ptr<TCliSession> TCliSession::Open(const std::string& port, int& exi
     int openError = -1;
     SetOpenErrorHandler([&openError](const std::string&, int error) { openError = error; });
     std::unique_ptr<TCliSession> session(new TCliSession(port));
-    const bool connected = session->Protocol->Connect(port);
+    bool connected = session->Protocol->Connect(port);
+    // The handshake allows each reply only its fixed wait; a board (or adapter) that was
+    // just powered or plugged in may miss it once, so a silent board gets one more try.
+    if (!connected && openError < 0 && !StopRequested() && SleepUnlessStopped(300))
+        connected = session->Protocol->Connect(port);
     SetOpenErrorHandler(nullptr);
     if (!connected) {
         if (openError >= 0) {

@@ -26,6 +26,9 @@ void InstallStopSignals()
     action.sa_flags = 0;  // no SA_RESTART: a password read must notice the signal
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
+    // A reader that goes away (status --watch | head) must not kill the tool before the
+    // board gets its closing frame; the failed write is noticed instead.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 bool StopRequested()

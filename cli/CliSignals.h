@@ -3,6 +3,7 @@
 // its work and the board always gets its closing frame.
 
 // Catches SIGINT, SIGTERM and SIGHUP from now on; a blocking read is interrupted by them.
+// SIGPIPE is ignored.
 void InstallStopSignals();
 
 // True once one of the signals arrived.

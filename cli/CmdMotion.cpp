@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -116,7 +117,14 @@ int RunJog(const TCliArgs& args)
     const uint32_t bit = forward ? P::JogFwdBit : P::JogRevBit;
     // The jog bits are held: every status poll carries them until they are cleared.
     board.CommandBits.fetch_or(bit);
-    const bool completed = SleepUnlessStopped(static_cast<int>(std::llround(seconds * 1000)));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::llround(seconds * 1000));
+    bool completed = true;
+    while (completed && !board.LinkLost) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        completed = SleepUnlessStopped(static_cast<int>(std::min<int64_t>(left.count(), 100)));
+    }
     board.CommandBits.fetch_and(~bit);
     const bool released = session->WaitForFreshStatus();
     const int32_t position = board.Position;

@@ -103,10 +103,10 @@ int RunStatus(const TCliArgs& args)
                 std::cerr << "Cannot write the CSV file " << args.Value("--csv") << ": " << std::strerror(errno) << ".\n";
                 return ExitBoard;
             }
-        } else if (args.Json) {
-            std::cout << ReadingJson(session->Port(), reading) << std::endl;
         } else {
-            std::cout << ReadingText(reading) << std::endl;
+            std::cout << (args.Json ? ReadingJson(session->Port(), reading) : ReadingText(reading)) << std::endl;
+            if (!std::cout)
+                break;  // nobody reads any more
         }
         if (StopRequested())
             break;
