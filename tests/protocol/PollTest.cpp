@@ -164,6 +164,79 @@ TEST(PollLoop, WriteParametersKeepsTheLoopOffTheWireAndTickCountStill)
     proto.Disconnect();
 }
 
+// A board that holds its reply to the fifth status poll after the handshake (the poll of
+// the 25th tick, with the counters and the text still to come) until released, so that
+// a GUI-thread call can begin while the poll loop is inside that tick.
+class THeldTick {
+public:
+    explicit THeldTick(TScriptedBoard& board)
+    {
+        board.SetAnswer([this](const std::string& frame) -> std::string {
+            switch (frame[0]) {
+            case 'M': return Framed("MBoard;");
+            case 'F': return Framed("F1.0;");
+            case 'R': return Framed("R1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,");
+            case 'E': return Framed("E1");
+            case 'O': break;
+            default: return "";
+            }
+            if (++Polls == 5) {
+                Holding = true;
+                for (int i = 0; i < 2000 && !Released; ++i)
+                    std::this_thread::sleep_for(milliseconds(1));
+            }
+            return Framed("O1,2,3,4,5,6,1,0,");
+        });
+    }
+    bool WaitHolding()
+    {
+        const auto deadline = Clock::now() + milliseconds(10000);
+        while (!Holding && Clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(1));
+        return Holding;
+    }
+    void Release() { Released = true; }
+
+private:
+    std::atomic<int> Polls {-1};
+    std::atomic<bool> Holding {false}, Released {false};
+};
+
+TEST(PollLoop, ExchangesOfAnEndedConnectionAreSkippedUnderThePortLock)
+{
+    TScriptedBoard board;
+    TTestClock clock {1.0, &board};
+    TDRV_Protocol proto {clock.Function()};
+    THeldTick held(board);
+    ASSERT_TRUE(proto.Connect("COM5"));
+    ASSERT_TRUE(held.WaitHolding());
+    std::thread closing([&] { proto.Disconnect(); });
+    while (proto.Connected)
+        std::this_thread::sleep_for(milliseconds(1));
+    held.Release();
+    closing.join();
+    // The poll in flight finishes; the counters and text of its tick are never sent.
+    EXPECT_EQ(board.Letters(), std::string("\rVMFRO") + "OOOOOQ");
+}
+
+TEST(PollLoop, ExchangesOfATickBegunBeforeBusyWaitForTheGuiExchange)
+{
+    TScriptedBoard board;
+    TTestClock clock {1.0, &board};
+    TDRV_Protocol proto {clock.Function()};
+    THeldTick held(board);
+    ASSERT_TRUE(proto.Connect("COM5"));
+    ASSERT_TRUE(held.WaitHolding());
+    std::thread unlocking([&] { EXPECT_TRUE(proto.EnterPassword("pw")); });
+    while (!proto.Busy)
+        std::this_thread::sleep_for(milliseconds(1));
+    held.Release();
+    unlocking.join();
+    proto.Disconnect();
+    // Nothing of the held tick follows its poll once Busy is set: the E exchange comes next.
+    EXPECT_EQ(board.Letters().substr(0, 13), std::string("\rVMFRO") + "OOOOO" + "EO");
+}
+
 TEST(PollLoop, StoppingTheWorkerEndsPollingPromptly)
 {
     TScriptedBoard board;
