@@ -31,14 +31,15 @@ TEST_F(BoardTest, ClicksBetweenTwoPollsGoOutInOneRequest)
             ASSERT_TRUE(b && b->isEnabled()) << name;
             QTest::mouseClick(b, Qt::LeftButton);
         }
-        // Three more polls: the first carries the bits, the others nothing.
+        // Three more polls: one of them (the first, unless this thread was held up) carries
+        // all the bits, the others nothing.
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(NextPoll());
-        const std::vector<TPoll> polls = PollsSince(Board, poll->Micros);
-        ASSERT_GE(polls.size(), 3u);
-        EXPECT_EQ(polls[0].Bits, c.Bits);
-        for (size_t i = 1; i < polls.size(); ++i)
-            EXPECT_EQ(polls[i].Bits, 0u) << "poll " << i;
+        std::vector<uint32_t> carried;
+        for (const TPoll& p : PollsSince(Board, poll->Micros))
+            if (p.Bits != 0)
+                carried.push_back(p.Bits);
+        EXPECT_EQ(carried, std::vector<uint32_t>{c.Bits});
     }
 }
 
