@@ -40,8 +40,22 @@ TEST(PollLoop, StatusEveryFifthTickCountersAndTextEveryTwentyFifth)
     TScriptedBoard board;
     TTestClock clock {1.0, &board};  // real waits: the schedule is measured
     TDRV_Protocol proto {clock.Function()};
+    // The tick on which each request went out: the loop stands still inside its exchanges.
+    std::vector<uint32_t> ticks;
+    board.SetAnswer([&](const std::string& frame) -> std::string {
+        if (frame[0] == 'O' || frame[0] == 'C' || frame[0] == 'D')
+            ticks.push_back(proto.TickCount);
+        switch (frame[0]) {
+        case 'M': return Framed("MBoard;");
+        case 'F': return Framed("F1.0;");
+        case 'R': return Framed("R1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,");
+        case 'O': return Framed("O1,2,3,4,5,6,1,0,");
+        case 'C': return Framed("C1,2,3,4,5,6,7,8,");
+        case 'D': return Framed("DOK;");
+        default: return "";
+        }
+    });
     ASSERT_TRUE(proto.Connect("COM5"));
-    const auto connected = Clock::now();
     ASSERT_TRUE(WaitForLetters(board, 'C', 3, milliseconds(20000)));
     proto.Disconnect();
 
@@ -63,8 +77,10 @@ TEST(PollLoop, StatusEveryFifthTickCountersAndTextEveryTwentyFifth)
         EXPECT_EQ(order[i], "OOOOOCD"[i % 7]) << order;
     ASSERT_GE(polls.size(), 15u);
     ASSERT_GE(counters.size(), 3u);
-    // Four tick pauses at the least come before the fifth counted tick.
-    EXPECT_GE(Millis(polls[0] - connected), 35);
+    // The first poll on the 5th counted tick, the counters and text on the 25th, after its poll.
+    const std::vector<uint32_t> first = {0, 5, 10, 15, 20, 25, 25, 25, 30};
+    ASSERT_GE(ticks.size(), first.size());
+    EXPECT_EQ(std::vector<uint32_t>(ticks.begin(), ticks.begin() + first.size()), first);
     const double pollPeriod = Millis(polls[14] - polls[0]) / 14;
     const double slowPeriod = Millis(counters[2] - counters[0]) / 2;
     EXPECT_GT(pollPeriod, 80);
