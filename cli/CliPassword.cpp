@@ -45,11 +45,12 @@ std::optional<std::string> ReadPassword(const std::string& prompt)
     if (!isatty(fd) || tcgetattr(fd, &saved) != 0)
         return ReadLine(fd);
 
-    (void)!write(STDERR_FILENO, prompt.data(), prompt.size());
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ICANON;
     tcsetattr(fd, TCSAFLUSH, &quiet);
+    // The prompt follows the switch, so that nothing typed after it can echo.
+    (void)!write(STDERR_FILENO, prompt.data(), prompt.size());
     std::optional<std::string> line = ReadLine(fd);
     tcsetattr(fd, TCSAFLUSH, &saved);
     (void)!write(STDERR_FILENO, "\n", 1);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <termios.h>
 #include <thread>
 
 namespace {
@@ -312,6 +313,29 @@ TEST_F(CliBoard, PasswordsTravelOnlyInTheirOneFrame)
     const TCliResult bad = RunCli(changeArgs, "New-9[x]\nwith blank\n");
     EXPECT_EQ(bad.ExitCode, 2);
     EXPECT_NE(bad.Err.find("Nothing was sent"), std::string::npos) << bad.Err;
+}
+
+TEST_F(CliBoard, PasswordTypedAtATerminalIsNotEchoed)
+{
+    const auto board = StartBoard("COM5");
+    TPtyPair terminal;
+    termios cooked {};
+    ASSERT_EQ(tcgetattr(terminal.Terminal(), &cooked), 0);
+    cooked.c_lflag |= ECHO | ICANON;
+    cooked.c_iflag |= ICRNL;
+    ASSERT_EQ(tcsetattr(terminal.Terminal(), TCSANOW, &cooked), 0);
+
+    TCliProcess cli({"-p", "COM5", "unlock"}, "", {}, terminal.TerminalPath());
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (cli.ErrSoFar().find("Password for COM5: ") == std::string::npos && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(terminal.WriteMaster("1234\r"));
+    const TCliResult result = cli.Wait(30s);
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(terminal.DrainMaster().find("1234"), std::string::npos) << "echoed";
+    termios after {};
+    ASSERT_EQ(tcgetattr(terminal.Terminal(), &after), 0);
+    EXPECT_TRUE(after.c_lflag & ECHO) << "echo is back on";
 }
 
 TEST_F(CliBoard, StopSignalEndsWithTheClosingFrame)

@@ -28,7 +28,7 @@ std::string ReadWhole(const std::string& path)
 }  // namespace
 
 TCliProcess::TCliProcess(const std::vector<std::string>& args, const std::string& input,
-                         const std::vector<std::string>& env)
+                         const std::vector<std::string>& env, const std::string& stdinPath)
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/voreldrv-cli-run-XXXXXX";
@@ -55,7 +55,10 @@ TCliProcess::TCliProcess(const std::vector<std::string>& args, const std::string
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (Folder + "/in").c_str(), O_RDONLY, 0);
+    if (stdinPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 0, (Folder + "/in").c_str(), O_RDONLY, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDWR | O_NOCTTY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, (Folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, (Folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int failed = posix_spawn(&Pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -72,6 +75,11 @@ TCliProcess::~TCliProcess()
     }
     std::error_code ignored;
     std::filesystem::remove_all(Folder, ignored);
+}
+
+std::string TCliProcess::ErrSoFar() const
+{
+    return ReadWhole(Folder + "/err");
 }
 
 void TCliProcess::Signal(int signal) const

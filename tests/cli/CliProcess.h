@@ -15,16 +15,19 @@ struct TCliResult {
 
 class TCliProcess {
 public:
-    // Starts the tool with args; input is its whole standard input; env entries
-    // ("NAME=value") are added to the test's own environment.
+    // Starts the tool with args; input is its whole standard input, unless stdinPath
+    // names a file (a terminal) to open for it instead; env entries ("NAME=value") are
+    // added to the test's own environment.
     TCliProcess(const std::vector<std::string>& args, const std::string& input = {},
-                const std::vector<std::string>& env = {});
+                const std::vector<std::string>& env = {}, const std::string& stdinPath = {});
     // Kills the child when it still runs.
     ~TCliProcess();
     TCliProcess(const TCliProcess&) = delete;
     TCliProcess& operator=(const TCliProcess&) = delete;
 
     void Signal(int signal) const;
+    // What the tool has written to standard error so far.
+    std::string ErrSoFar() const;
     // Waits for the end; after timeout the child is killed and the exit code is -1.
     TCliResult Wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
