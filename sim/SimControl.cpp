@@ -154,7 +154,10 @@ TSimControlAnswer TSimControl::Execute(std::string_view line)
         return {"ok stopping", true};
     if (command == "help" && args == 0)
         return {HelpLine};
-    return {Error("unknown command \"" + std::string(Trim(line)) + "\"; type help")};
+    // Echoed in part only, so that the answer stays a readable line.
+    const std::string_view typed = Trim(line);
+    const std::string shown = typed.size() > 60 ? std::string(typed.substr(0, 60)) + "..." : std::string(typed);
+    return {Error("unknown command \"" + shown + "\"; type help")};
 }
 
 std::string TSimControl::StatusLine() const

@@ -60,6 +60,7 @@ void Serve(TSimServer& server, int signalFd)
     TSimControl control(server);
     std::string pending;
     bool inputOpen = true;
+    bool discarding = false;  // the rest of a line that was too long
     for (;;) {
         // In the background of a terminal the input waits until the board is brought forward.
         const bool readInput = inputOpen && !InBackgroundOfTerminal();
@@ -87,6 +88,11 @@ void Serve(TSimServer& server, int signalFd)
         }
         size_t eol;
         while ((eol = pending.find('\n')) != std::string::npos) {
+            if (discarding) {
+                pending.erase(0, eol + 1);
+                discarding = false;
+                continue;
+            }
             const TSimControlAnswer answer = control.Execute(std::string_view(pending).substr(0, eol));
             pending.erase(0, eol + 1);
             if (!answer.Text.empty())
@@ -95,8 +101,10 @@ void Serve(TSimServer& server, int signalFd)
                 return;
         }
         if (pending.size() > MaxControlLine) {
-            Say(stdout, "error: line too long");
+            if (!discarding)
+                Say(stdout, "error: line too long");
             pending.clear();
+            discarding = true;
         }
     }
 }
