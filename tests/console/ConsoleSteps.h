@@ -77,13 +77,20 @@ protected:
         FormMain->show();
     }
 
-    // Chooses COM1 and clicks Connect; true when the window shows the connection.
-    bool ConnectBoard()
+    // Chooses COM1 and clicks Connect. The list is rebuilt by its handler rather than by a
+    // press: the popup's focus changes arrive late and would end a press on another button.
+    testing::AssertionResult ConnectBoard()
     {
-        if (!ChoosePort(*FormMain, "COM1"))
-            return false;
+        FormMain->ComboBoxSerialMouseDown();
+        const int index = FormMain->ComboBoxSerial->findText("COM1");
+        if (index < 0)
+            return testing::AssertionFailure() << "COM1 is not listed";
+        FormMain->ComboBoxSerial->setCurrentIndex(index);
         QTest::mouseClick(FormMain->ButtonConnect, Qt::LeftButton);
-        return FormMain->ButtonConnect->isChecked() && FormMain->ProtocolThread->Connected;
+        if (!FormMain->ButtonConnect->isChecked() || !FormMain->ProtocolThread->Connected)
+            return testing::AssertionFailure() << "not connected; beeps " << BeepCount(TBeepKind::Default)
+                                               << ", frames on the line " << Board.Frames().size();
+        return testing::AssertionSuccess();
     }
 
     // The first status request the board receives after now.
