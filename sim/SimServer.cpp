@@ -136,6 +136,12 @@ struct TSimServer::TImpl {
     void Record(const TSimFrame& frame)
     {
         std::lock_guard<std::mutex> guard(FrameLock);
+        RecordLocked(frame);
+    }
+
+    // Appends to the log; the caller holds FrameLock.
+    void RecordLocked(const TSimFrame& frame)
+    {
         if (LogFile) {
             std::fprintf(LogFile, "%s\n", FormatLogLine(frame).c_str());
             std::fflush(LogFile);
@@ -278,6 +284,9 @@ struct TSimServer::TImpl {
         while (!Outgoing.empty() && Outgoing.front().Due <= now && Pty.Master() >= 0) {
             const std::string bytes = std::move(Outgoing.front().Bytes);
             Outgoing.erase(Outgoing.begin());
+            // The frame log is held across the write, so that whoever has read these bytes
+            // finds them in the log too.
+            std::lock_guard<std::mutex> logGuard(FrameLock);
             // A full terminal buffer means nobody reads: the reply is lost as on a real line.
             size_t done = 0;
             while (done < bytes.size()) {
@@ -286,7 +295,7 @@ struct TSimServer::TImpl {
                     break;
                 done += static_cast<size_t>(n);
             }
-            Record(TSimFrame{Micros(Clock::now()), false, bytes});
+            RecordLocked(TSimFrame{Micros(Clock::now()), false, bytes});
         }
     }
 
