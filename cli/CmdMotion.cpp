@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <thread>
 
 namespace {
 
@@ -47,7 +48,7 @@ bool SendCommandBit(TCliSession& session, uint32_t bit)
     while (board.CommandBits.load() & bit) {
         if (board.LinkLost || std::chrono::steady_clock::now() >= end)
             return false;
-        SleepUnlessStopped(5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return session.WaitForFreshStatus();
 }
