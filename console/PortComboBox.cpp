@@ -1,6 +1,7 @@
 #include "console/PortComboBox.h"
 
 #include <QPainter>
+#include <QWheelEvent>
 
 TPortComboBox::TPortComboBox(QWidget* parent) : QComboBox(parent)
 {
@@ -21,4 +22,9 @@ void TPortComboBox::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setPen(HintColor());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, HintText());
+}
+
+void TPortComboBox::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
 }

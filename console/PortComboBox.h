@@ -19,4 +19,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The wheel would change the port behind the operator's back, without the press
+    // that disconnects first, so it is left to the window under the list.
+    void wheelEvent(QWheelEvent* event) override;
 };

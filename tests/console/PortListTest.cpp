@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cerrno>
 #include <gtest/gtest.h>
 
@@ -50,6 +51,28 @@ TEST(PortList, PressRebuildsTheListWithoutSelectingAndChoosingEnablesConnect)
     EXPECT_FALSE(form.ButtonConnect->isEnabled());
     EXPECT_FALSE(Items(form.ComboBoxSerial).contains("COM12"));
     EXPECT_TRUE(Items(form.ComboBoxSerial).contains("COM3"));
+}
+
+// Only a press may change the port: it is the press that ends a running connection.
+TEST(PortList, WheelDoesNotChangeThePort)
+{
+    UsePrivatePortDirectory();
+    TPtyPair com3, com4;
+    com3.Publish("COM3");
+    com4.Publish("COM4");
+    TFormMain form;
+    form.show();
+    PressOnList(form);
+    const int com3Index = Items(form.ComboBoxSerial).indexOf("COM3");
+    form.ComboBoxSerial->setCurrentIndex(com3Index);
+
+    for (int delta : {-120, 120}) {
+        const QPointF at = form.ComboBoxSerial->rect().center();
+        QWheelEvent wheel(at, form.ComboBoxSerial->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form.ComboBoxSerial, &wheel);
+        EXPECT_EQ(form.ComboBoxSerial->currentIndex(), com3Index) << delta;
+    }
 }
 
 TEST(PortList, HintIsPaintedOnlyWithoutSelection)
