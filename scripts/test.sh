@@ -7,18 +7,20 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 
 export QT_QPA_PLATFORM=offscreen
-jobs=$(nproc)
+# Most tests wait on a line or a timer rather than compute, so twice as many run at once.
+jobs=$(( $(nproc) * 2 ))
 
 echo "== build and test"
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-scripts/build.sh build-asan -DVORELDRV_SANITIZE=address
+# Unoptimised sanitizer builds compile in about half the time and report the same faults.
+scripts/build.sh build-asan -DVORELDRV_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE screenshot
 
 echo "== ThreadSanitizer (core)"
-scripts/build.sh build-tsan -DVORELDRV_SANITIZE=thread -DVORELDRV_GUI=OFF
+scripts/build.sh build-tsan -DVORELDRV_SANITIZE=thread -DVORELDRV_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L thread
