@@ -39,10 +39,10 @@ bool FitsInFrame(const std::string& password)
     return true;
 }
 
-// Rule C: at least 3 bytes, a valid frame, and the digit 1 right after the lead character.
-bool ResultAccepted(const std::string& reply)
+// Rule C: at least 3 bytes of a valid frame, and the digit 1 right after the lead character.
+bool ResultAccepted(const std::optional<std::string>& reply)
 {
-    return reply.size() >= 3 && IsValidFrame(reply) && reply[1] == '1';
+    return reply && reply->size() >= 3 && (*reply)[1] == '1';
 }
 
 }  // namespace
@@ -128,19 +128,31 @@ bool TDRV_Protocol::CheckReply(const std::string& reply)
     return IsValidFrame(reply);
 }
 
+// Each command names its purge, its wait after sending and its read limit in its call to
+// this, so the calls read like the rows of the protocol's table of exchanges.
+std::optional<std::string> TDRV_Protocol::Exchange(const std::string& body, TPurge purge, int waitMs, int readLimit)
+{
+    std::lock_guard<std::recursive_mutex> port(PortLock);
+    if (purge == TPurge::First)
+        Comm.Purge();
+    SendFrame(body);
+    Wait(waitMs);
+    if (readLimit == NoRead)
+        return std::nullopt;
+    std::string reply;
+    Comm.Read(reply, readLimit);
+    if (reply.empty() || !CheckReply(reply))
+        return std::nullopt;
+    return reply;
+}
+
 bool TDRV_Protocol::PollStatus()
 {
     std::lock_guard<std::recursive_mutex> port(PortLock);
-    Comm.Purge();
     // One atomic step takes every bit for this request and leaves only the jog bits.
     const uint32_t bits = CommandBits.fetch_and(LevelBits);
-    SendFrame("O" + FormatHex(bits) + " ");
-    Wait(50);
-    std::string reply;
-    Comm.Read(reply, 100);
-    if (reply.empty() || !CheckReply(reply))
-        return false;
-    return ReadFieldList(reply, 8, [this](int i, std::string_view field) {
+    const auto reply = Exchange("O" + FormatHex(bits) + " ", TPurge::First, 50, 100);
+    return reply && ReadFieldList(*reply, 8, [this](int i, std::string_view field) {
         switch (i) {
         case 0: SupplyVoltage = ParseDecimalField(field); break;
         case 1: MotorCurrent = ParseDecimalField(field); break;
@@ -156,33 +168,22 @@ bool TDRV_Protocol::PollStatus()
 
 bool TDRV_Protocol::ReadCounters()
 {
-    std::lock_guard<std::recursive_mutex> port(PortLock);
-    Comm.Purge();
-    SendFrame("C");
-    Wait(50);
-    std::string reply;
-    Comm.Read(reply, 100);
-    if (reply.empty() || !CheckReply(reply))
-        return false;
+    const auto reply = Exchange("C", TPurge::First, 50, 100);
     std::atomic<int32_t>* const fields[8] = {
         &PowerOnCount, &PowerOnTime, &MotorOnCount, &MotorOnTime,
         &CurrentFaultCount, &RelayFwdStrokes, &RelayRevStrokes, &PowerFailCount,
     };
-    return ReadFieldList(reply, 8, [&fields](int i, std::string_view field) {
+    return reply && ReadFieldList(*reply, 8, [&fields](int i, std::string_view field) {
         *fields[i] = ParseDecimalField(field);
     });
 }
 
 bool TDRV_Protocol::ReadErrorText()
 {
-    std::lock_guard<std::recursive_mutex> port(PortLock);
-    SendFrame("D");
-    Wait(50);
-    std::string reply;
-    Comm.Read(reply, 100);
-    if (reply.empty() || !CheckReply(reply))
+    const auto reply = Exchange("D", TPurge::None, 50, 100);
+    if (!reply)
         return false;
-    ErrorText.Set(Cp1252ToUtf8(TrimControl(TextReplyBytes(reply))));
+    ErrorText.Set(Cp1252ToUtf8(TrimControl(TextReplyBytes(*reply))));
     return true;
 }
 
@@ -190,38 +191,28 @@ bool TDRV_Protocol::ReadParameters()
 {
     Busy = true;
     Wait(100);
-    std::string reply;
-    {
-        std::lock_guard<std::recursive_mutex> port(PortLock);
-        Comm.Purge();
-        SendFrame("R");
-        Wait(50);
-        Comm.Read(reply, 100);
-    }
+    const auto reply = Exchange("R", TPurge::First, 50, 100);
     Busy = false;
-    if (reply.empty() || !CheckReply(reply))
-        return false;
-    return ReadFieldList(reply, TParameterSet::Count, [this](int i, std::string_view field) {
+    return reply && ReadFieldList(*reply, TParameterSet::Count, [this](int i, std::string_view field) {
         ParameterSet[i] = ParseDecimalField(field);
     });
 }
 
 bool TDRV_Protocol::WriteParameters()
 {
-    std::string reply;
+    std::string body = "S";
+    for (int i = 0; i < TParameterSet::Count; ++i) {
+        body += std::to_string(ParameterSet[i]);
+        body += ',';
+    }
+    std::optional<std::string> reply;
     {
+        // The one exchange that purges before its first wait, so the lock spans that wait.
         std::lock_guard<std::recursive_mutex> port(PortLock);
         Comm.Purge();
-        std::string body = "S";
-        for (int i = 0; i < TParameterSet::Count; ++i) {
-            body += std::to_string(ParameterSet[i]);
-            body += ',';
-        }
         Busy = true;
         Wait(200);
-        SendFrame(body);
-        Wait(300);
-        Comm.Read(reply, 200);
+        reply = Exchange(body, TPurge::None, 300, 200);
     }
     Busy = false;
     return ResultAccepted(reply);
@@ -235,9 +226,10 @@ bool TDRV_Protocol::EnterPassword(const std::string& password)
     Wait(200);
     bool result;
     {
+        // The board's answer to E is never read: the status poll under the same hold of the
+        // lock purges it and shows the result in Unlocked.
         std::lock_guard<std::recursive_mutex> port(PortLock);
-        SendFrame("E" + password);
-        Wait(150);
+        Exchange("E" + password, TPurge::None, 150, NoRead);
         result = PollStatus() && Unlocked;
     }
     Busy = false;
@@ -250,14 +242,7 @@ bool TDRV_Protocol::SetPassword(const std::string& password)
         return false;
     Busy = true;
     Wait(200);
-    std::string reply;
-    {
-        std::lock_guard<std::recursive_mutex> port(PortLock);
-        SendFrame("P" + password);
-        Wait(300);
-        Comm.Read(reply, 200);
-    }
-    const bool result = ResultAccepted(reply);
+    const bool result = ResultAccepted(Exchange("P" + password, TPurge::None, 300, 200));
     Busy = false;
     return result;
 }
@@ -266,11 +251,7 @@ bool TDRV_Protocol::ResetEncoder()
 {
     Busy = true;
     Wait(200);
-    {
-        std::lock_guard<std::recursive_mutex> port(PortLock);
-        SendFrame("Z");
-        Wait(200);
-    }
+    Exchange("Z", TPurge::None, 200, NoRead);
     Busy = false;
     return true;
 }
@@ -286,17 +267,12 @@ bool TDRV_Protocol::Connect(const std::string& portName)
         Comm.Write(std::string("\rVT 99\r"));
         Wait(50);
     }
-    // Identity queries: purge, frame, wait, one read; rule D without trimming.
+    // Identity queries: rule D without trimming.
     auto identity = [this](const char* letter, TRecordText& target) {
-        std::lock_guard<std::recursive_mutex> port(PortLock);
-        Comm.Purge();
-        SendFrame(letter);
-        Wait(50);
-        std::string reply;
-        Comm.Read(reply, 100);
-        if (reply.empty() || !CheckReply(reply))
+        const auto reply = Exchange(letter, TPurge::First, 50, 100);
+        if (!reply)
             return false;
-        target.Set(Cp1252ToUtf8(TextReplyBytes(reply)));
+        target.Set(Cp1252ToUtf8(TextReplyBytes(*reply)));
         return true;
     };
     const bool ok = identity("M", ProductName) && identity("F", FirmwareVersion)
@@ -318,11 +294,7 @@ bool TDRV_Protocol::Disconnect()
 {
     Connected = false;
     Wait(200);
-    {
-        std::lock_guard<std::recursive_mutex> port(PortLock);
-        SendFrame("Q9999");
-        Wait(100);
-    }
+    Exchange("Q9999", TPurge::None, 100, NoRead);
     ResetState();
     {
         std::lock_guard<std::recursive_mutex> port(PortLock);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,10 +120,20 @@ public:
     void StopWorker();
 
 private:
+    enum class TPurge { None, First };
+    static constexpr int NoRead = 0;
+
+    // One exchange under the port lock: purge when asked, send the frame, wait, then read at
+    // most readLimit bytes. The reply when a valid frame came; nothing for NoRead.
+    std::optional<std::string> Exchange(const std::string& body, TPurge purge, int waitMs, int readLimit);
+
     void Execute();
     bool MayPoll() const;
     void Wait(int milliseconds);
 
+    // Recursive because some holders run whole exchanges inside one hold: the worker checks
+    // MayPoll and polls under one hold, EnterPassword keeps it from its E frame through the
+    // status poll that follows, and PollStatus takes its bits under the hold of its exchange.
     std::recursive_mutex PortLock;
     TSleepFunction Sleep;
     std::atomic<bool> Terminated{false};
