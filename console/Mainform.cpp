@@ -1,16 +1,16 @@
 #include "console/Mainform.h"
 
-#include "console/ActivityIndicator.h"
-#include "console/Beep.h"
-#include "console/ClickLabel.h"
 #include "console/DisplayFormat.h"
-#include "console/Lamp.h"
-#include "console/LogoImage.h"
-#include "console/PictureButton.h"
 #include "console/PortComboBox.h"
-#include "console/ScaledLayout.h"
 #include "parameters/Parameters.h"
 #include "password/Password.h"
+#include "widgets/ActivityIndicator.h"
+#include "widgets/Beep.h"
+#include "widgets/ClickLabel.h"
+#include "widgets/Lamp.h"
+#include "widgets/LogoImage.h"
+#include "widgets/PictureButton.h"
+#include "widgets/ScaledLayout.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -1,9 +1,9 @@
 #include "console/OpenErrorBox.h"
 
-#include "console/Beep.h"
 #include "console/Mainform.h"
 #include "serial/Commio.h"
 #include "serial/PortNames.h"
+#include "widgets/Beep.h"
 
 #include <QApplication>
 #include <QMessageBox>

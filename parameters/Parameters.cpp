@@ -1,8 +1,8 @@
 #include "parameters/Parameters.h"
 
-#include "console/ScaledLayout.h"
 #include "parameters/ParameterFile.h"
 #include "parameters/WindowFiles.h"
+#include "widgets/ScaledLayout.h"
 
 #include <QComboBox>
 #include <QLabel>

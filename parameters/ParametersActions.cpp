@@ -1,9 +1,9 @@
 #include "parameters/Parameters.h"
 
-#include "console/Beep.h"
 #include "console/Mainform.h"
 #include "parameters/ParameterFile.h"
 #include "parameters/WindowFiles.h"
+#include "widgets/Beep.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "password/Password.h"
 
-#include "console/Beep.h"
 #include "console/Mainform.h"
 #include "password/PasswordChars.h"
+#include "widgets/Beep.h"
 
 #include <QEvent>
 #include <QFont>

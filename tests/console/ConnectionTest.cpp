@@ -1,7 +1,7 @@
-#include "console/ActivityIndicator.h"
-#include "console/Beep.h"
-#include "console/PictureButton.h"
 #include "tests/console/ConsoleSteps.h"
+#include "widgets/ActivityIndicator.h"
+#include "widgets/Beep.h"
+#include "widgets/PictureButton.h"
 
 #include <QLabel>
 #include <QTimer>

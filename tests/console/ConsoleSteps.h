@@ -2,11 +2,11 @@
 // What an operator does in the main window, and a virtual board to do it against.
 
 #include "console/Mainform.h"
-#include "console/PictureButton.h"
 #include "console/PortComboBox.h"
 #include "sim/SimServer.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/WindowFixture.h"
+#include "widgets/PictureButton.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "console/ClickLabel.h"
 #include "console/DisplayFormat.h"
-#include "console/Lamp.h"
 #include "console/Mainform.h"
+#include "widgets/ClickLabel.h"
+#include "widgets/Lamp.h"
 
 #include <QLabel>
 #include <QLocale>

@@ -1,8 +1,8 @@
-#include "console/ClickLabel.h"
-#include "console/Lamp.h"
 #include "console/Mainform.h"
-#include "console/PictureButton.h"
 #include "console/PortComboBox.h"
+#include "widgets/ClickLabel.h"
+#include "widgets/Lamp.h"
+#include "widgets/PictureButton.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,6 +1,6 @@
-#include "console/LogoImage.h"
-#include "console/PictureButton.h"
 #include "tests/console/ConsoleSteps.h"
+#include "widgets/LogoImage.h"
+#include "widgets/PictureButton.h"
 
 #include <QElapsedTimer>
 #include <QPropertyAnimation>

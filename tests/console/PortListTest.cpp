@@ -1,10 +1,10 @@
-#include "console/Beep.h"
 #include "console/Mainform.h"
 #include "console/OpenErrorBox.h"
 #include "console/PortComboBox.h"
 #include "serial/Commio.h"
 #include "tests/console/ConsoleSteps.h"
 #include "tests/support/PtyPair.h"
+#include "widgets/Beep.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,6 @@
 // The whole program run, from the entry's point of view: each test runs it once, with its
 // own application object, so this file has a main of its own.
 
-#include "console/Beep.h"
 #include "console/Mainform.h"
 #include "console/Program.h"
 #include "parameters/Parameters.h"
@@ -9,6 +8,7 @@
 #include "sim/SimServer.h"
 #include "tests/console/ConsoleSteps.h"
 #include "tests/support/PtyPair.h"
+#include "widgets/Beep.h"
 
 #include <QApplication>
 #include <QMessageBox>

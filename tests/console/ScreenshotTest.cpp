@@ -1,9 +1,9 @@
 // Pictures of the connected main window at its design size and enlarged, kept in the
 // build tree for a person to look at; also checks that no text is cut off.
 
-#include "console/Lamp.h"
-#include "console/PictureButton.h"
 #include "tests/console/ConsoleSteps.h"
+#include "widgets/Lamp.h"
+#include "widgets/PictureButton.h"
 
 #include <QAbstractButton>
 #include <QDir>

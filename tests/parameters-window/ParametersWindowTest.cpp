@@ -1,9 +1,9 @@
 // The parameters window without a board: enabling, control rules, keyboard order, files.
 
-#include "console/ScaledLayout.h"
 #include "parameters/ParameterFile.h"
 #include "parameters/WindowFiles.h"
 #include "tests/support/WindowFixture.h"
+#include "widgets/ScaledLayout.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #pragma once
 // The three windows created as the program creates them, and taken down again.
 
-#include "console/Beep.h"
 #include "console/Mainform.h"
 #include "parameters/Parameters.h"
 #include "password/Password.h"
+#include "widgets/Beep.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "console/ActivityIndicator.h"
+#include "widgets/ActivityIndicator.h"
 
 #include <QPainter>
 #include <algorithm>

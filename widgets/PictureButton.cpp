@@ -1,6 +1,6 @@
-#include "console/PictureButton.h"
+#include "widgets/PictureButton.h"
 
-#include "console/Pictures.h"
+#include "widgets/Pictures.h"
 
 #include <QPainter>
 

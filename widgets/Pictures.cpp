@@ -1,4 +1,4 @@
-#include "console/Pictures.h"
+#include "widgets/Pictures.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "console/ScaledLayout.h"
+#include "widgets/ScaledLayout.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "console/Lamp.h"
+#include "widgets/Lamp.h"
 
 #include <QLabel>
 #include <QPainter>

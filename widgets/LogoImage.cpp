@@ -1,6 +1,6 @@
-#include "console/LogoImage.h"
+#include "widgets/LogoImage.h"
 
-#include "console/Pictures.h"
+#include "widgets/Pictures.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "console/ScaledLayout.h"
+#include "widgets/ScaledLayout.h"
 
 #include <QResizeEvent>
 #include <QVBoxLayout>

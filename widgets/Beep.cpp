@@ -1,4 +1,4 @@
-#include "console/Beep.h"
+#include "widgets/Beep.h"
 
 #include <QApplication>
 #include <atomic>
