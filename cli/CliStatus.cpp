@@ -25,17 +25,7 @@ const char* Bit(uint32_t bits, uint32_t bit)
 
 TStatusReading TakeReading(const TDRV_Protocol& board)
 {
-    TStatusReading r;
-    r.Time = std::chrono::system_clock::now();
-    r.SupplyVoltage = board.SupplyVoltage;
-    r.MotorCurrent = board.MotorCurrent;
-    r.MotorSpeed = board.MotorSpeed;
-    r.ActualPower = board.ActualPower;
-    r.Position = board.Position;
-    r.StatusBits = board.StatusBits;
-    r.Unlocked = board.Unlocked;
-    r.ParamLock = board.ParamLock;
-    return r;
+    return {std::chrono::system_clock::now(), board.LiveStatus()};
 }
 
 std::string CommandLamps(uint32_t statusBits)
@@ -50,27 +40,29 @@ std::string LimitLamps(uint32_t statusBits)
 
 std::string ReadingText(const TStatusReading& r)
 {
-    return "supply " + Hundredths(r.SupplyVoltage) + " V, current " + Hundredths(r.MotorCurrent) + " A, speed "
-        + Decimal(r.MotorSpeed) + " rpm, power " + Decimal(r.ActualPower) + " %, position " + Decimal(r.Position)
-        + ", command " + CommandLamps(r.StatusBits) + ", limit " + LimitLamps(r.StatusBits) + ", "
-        + (r.Unlocked ? "unlocked" : "locked") + (r.ParamLock != 0 ? ", parameter lock " + Decimal(r.ParamLock) : "");
+    const TLiveStatus& s = r.Live;
+    return "supply " + Hundredths(s.SupplyVoltage) + " V, current " + Hundredths(s.MotorCurrent) + " A, speed "
+        + Decimal(s.MotorSpeed) + " rpm, power " + Decimal(s.ActualPower) + " %, position " + Decimal(s.Position)
+        + ", command " + CommandLamps(s.StatusBits) + ", limit " + LimitLamps(s.StatusBits) + ", "
+        + (s.Unlocked ? "unlocked" : "locked") + (s.ParamLock != 0 ? ", parameter lock " + Decimal(s.ParamLock) : "");
 }
 
 std::string ReadingJson(const std::string& port, const TStatusReading& r)
 {
+    const TLiveStatus& s = r.Live;
     TJsonObject json;
     json.Add("port", port)
         .Add("time", IsoTime(r.Time))
-        .AddRaw("supply_v", Hundredths(r.SupplyVoltage))
-        .AddRaw("current_a", Hundredths(r.MotorCurrent))
-        .Add("speed_rpm", r.MotorSpeed)
-        .Add("power_pct", r.ActualPower)
-        .Add("position", r.Position)
-        .Add("status_bits", r.StatusBits)
-        .Add("command", CommandLamps(r.StatusBits))
-        .Add("limit", LimitLamps(r.StatusBits))
-        .Add("unlocked", r.Unlocked)
-        .Add("param_lock", r.ParamLock);
+        .AddRaw("supply_v", Hundredths(s.SupplyVoltage))
+        .AddRaw("current_a", Hundredths(s.MotorCurrent))
+        .Add("speed_rpm", s.MotorSpeed)
+        .Add("power_pct", s.ActualPower)
+        .Add("position", s.Position)
+        .Add("status_bits", s.StatusBits)
+        .Add("command", CommandLamps(s.StatusBits))
+        .Add("limit", LimitLamps(s.StatusBits))
+        .Add("unlocked", s.Unlocked)
+        .Add("param_lock", s.ParamLock);
     return json.Text();
 }
 
@@ -82,14 +74,15 @@ std::string CsvHeader()
 
 std::string CsvRow(const TStatusReading& r)
 {
-    const uint32_t b = r.StatusBits;
+    const TLiveStatus& s = r.Live;
+    const uint32_t b = s.StatusBits;
     std::string row = IsoTime(r.Time);
-    for (const std::string& field : {Hundredths(r.SupplyVoltage), Hundredths(r.MotorCurrent), Decimal(r.MotorSpeed),
-                                     Decimal(r.ActualPower), Decimal(r.Position), Decimal(b)})
+    for (const std::string& field : {Hundredths(s.SupplyVoltage), Hundredths(s.MotorCurrent), Decimal(s.MotorSpeed),
+                                     Decimal(s.ActualPower), Decimal(s.Position), Decimal(b)})
         row += "," + field;
     for (const uint32_t bit : {P::CommandFwdLamp, P::CommandMidLamp, P::CommandRevLamp, P::LimitFwdLamp,
                                P::LimitMidLamp, P::LimitRevLamp})
         row += std::string(",") + Bit(b, bit);
-    row += std::string(",") + (r.Unlocked ? "1" : "0") + "," + Decimal(r.ParamLock);
+    row += std::string(",") + (s.Unlocked ? "1" : "0") + "," + Decimal(s.ParamLock);
     return row;
 }

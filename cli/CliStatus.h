@@ -1,6 +1,8 @@
 #pragma once
 // The live status of the board record as one reading, and its text, JSON and CSV forms.
 
+#include "protocol/LiveStatus.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -9,14 +11,7 @@ class TDRV_Protocol;
 
 struct TStatusReading {
     std::chrono::system_clock::time_point Time;
-    int32_t SupplyVoltage = 0;  // hundredths of a volt
-    int32_t MotorCurrent = 0;   // hundredths of an ampere
-    int32_t MotorSpeed = 0;     // rpm
-    int32_t ActualPower = 0;    // %
-    int32_t Position = 0;
-    uint32_t StatusBits = 0;
-    bool Unlocked = false;
-    int32_t ParamLock = 0;
+    TLiveStatus Live;
 };
 
 TStatusReading TakeReading(const TDRV_Protocol& board);

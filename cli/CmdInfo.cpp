@@ -25,8 +25,8 @@ int RunInfo(const TCliArgs& args)
         json.Add("port", args.Port)
             .Add("product", board.ProductName.Get())
             .Add("firmware", board.FirmwareVersion.Get())
-            .Add("unlocked", status.Unlocked)
-            .Add("param_lock", status.ParamLock)
+            .Add("unlocked", status.Live.Unlocked)
+            .Add("param_lock", status.Live.ParamLock)
             .Add("mode", ModeText(board.ParameterSet.Mode))
             .Add("diagnostic", board.ErrorText.Get())
             .AddRaw("status", ReadingJson(args.Port, status))
@@ -40,8 +40,8 @@ int RunInfo(const TCliArgs& args)
         std::cout << "Port            " << args.Port << "\n"
                   << "Product         " << board.ProductName.Get() << "\n"
                   << "Firmware        " << board.FirmwareVersion.Get() << "\n"
-                  << "Lock            " << (status.Unlocked ? "unlocked" : "locked") << "\n"
-                  << "Parameter lock  " << Decimal(status.ParamLock) << "\n"
+                  << "Lock            " << (status.Live.Unlocked ? "unlocked" : "locked") << "\n"
+                  << "Parameter lock  " << Decimal(status.Live.ParamLock) << "\n"
                   << "Motor mode      " << ModeText(board.ParameterSet.Mode) << "\n"
                   << "Diagnostic      " << board.ErrorText.Get() << "\n"
                   << "Status          " << ReadingText(status) << "\n"

@@ -4,7 +4,6 @@
 #include "cli/CliParameters.h"
 #include "cli/CliSession.h"
 #include "cli/CliSignals.h"
-#include "cli/CliStatus.h"
 #include "cli/Commands.h"
 
 #include <chrono>
@@ -85,7 +84,7 @@ int RunMove(const TCliArgs& args)
     const bool standStill = move.Lamp == 0 || (move.Bit == P::MoveMidBit && board.ParameterSet.MiddleBehaviour == 0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::llround(timeout * 1000));
     for (;;) {
-        const TStatusReading reading = TakeReading(board);
+        const TLiveStatus reading = board.LiveStatus();
         if (standStill ? reading.MotorSpeed == 0 : (reading.StatusBits & move.Lamp) != 0) {
             std::cout << session->Port() << ": " << (standStill ? "stopped" : std::string(move.Name) + " reached")
                       << " at position " << Decimal(reading.Position) << ".\n";

@@ -112,6 +112,11 @@ void TDRV_Protocol::ResetState()
     ParameterSet = TParameterSet{};
 }
 
+TLiveStatus TDRV_Protocol::LiveStatus() const
+{
+    return {SupplyVoltage, MotorCurrent, MotorSpeed, ActualPower, Position, StatusBits, Unlocked, ParamLock};
+}
+
 uint16_t TDRV_Protocol::Checksum(const std::string& text)
 {
     return FrameChecksum(text);

@@ -2,6 +2,7 @@
 // The protocol object: board state record, frame codec, board commands, connection
 // lifecycle and the poll thread that keeps the record fresh.
 
+#include "protocol/LiveStatus.h"
 #include "protocol/ParameterSet.h"
 #include "serial/Commio.h"
 
@@ -92,6 +93,9 @@ public:
     TDRV_Protocol& operator=(const TDRV_Protocol&) = delete;
 
     void ResetState();
+
+    // The live status fields, each read whole.
+    TLiveStatus LiveStatus() const;
 
     // Frame codec.
     static uint16_t Checksum(const std::string& text);

@@ -205,16 +205,17 @@ std::string TSimBoard::StatusReply(std::string_view bitsText, Clock::time_point 
         Motor.Stop();  // released (or both held, which means nothing)
     }
 
+    const TLiveStatus live = LiveStatus();
     std::string reply = "O";
-    AppendField(reply, Motor.SupplyVoltage());
-    AppendField(reply, Motor.MotorCurrent());
-    AppendField(reply, Motor.Speed());
-    AppendField(reply, Motor.Power(Parameters));
-    AppendField(reply, Motor.Position());
-    reply += FormatHex(Motor.StatusBits(Parameters));
+    AppendField(reply, live.SupplyVoltage);
+    AppendField(reply, live.MotorCurrent);
+    AppendField(reply, live.MotorSpeed);
+    AppendField(reply, live.ActualPower);
+    AppendField(reply, live.Position);
+    reply += FormatHex(live.StatusBits);
     reply += ',';
-    AppendField(reply, Unlocked ? 1 : 0);
-    AppendField(reply, ParamLock);
+    AppendField(reply, live.Unlocked ? 1 : 0);
+    AppendField(reply, live.ParamLock);
     return reply;
 }
 
@@ -277,17 +278,22 @@ std::string TSimBoard::ChangePassword(std::string_view password)
     return "P1";
 }
 
+TLiveStatus TSimBoard::LiveStatus()
+{
+    return {.SupplyVoltage = Motor.SupplyVoltage(),
+            .MotorCurrent = Motor.MotorCurrent(),
+            .MotorSpeed = Motor.Speed(),
+            .ActualPower = Motor.Power(Parameters),
+            .Position = Motor.Position(),
+            .StatusBits = Motor.StatusBits(Parameters),
+            .Unlocked = Unlocked,
+            .ParamLock = ParamLock};
+}
+
 TSimStatus TSimBoard::Status()
 {
     TSimStatus s;
-    s.SupplyVoltage = Motor.SupplyVoltage();
-    s.MotorCurrent = Motor.MotorCurrent();
-    s.MotorSpeed = Motor.Speed();
-    s.ActualPower = Motor.Power(Parameters);
-    s.Position = Motor.Position();
-    s.StatusBits = Motor.StatusBits(Parameters);
-    s.Unlocked = Unlocked;
-    s.ParamLock = ParamLock;
+    s.Live = LiveStatus();
     s.Moving = Motor.Moving();
     s.DiagnosticText = Cp1252ToUtf8(DiagnosticText);
     s.Counters = {PowerOnCountBase,

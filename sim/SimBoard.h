@@ -43,6 +43,8 @@ public:
     TSimStatus Status();
 
 private:
+    // What a status reply tells now; the supply voltage draws its noise on each call.
+    TLiveStatus LiveStatus();
     std::string StatusReply(std::string_view body, Clock::time_point now);
     std::string CountersReply() const;
     std::string ParametersReply() const;

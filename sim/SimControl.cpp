@@ -167,7 +167,8 @@ std::string TSimControl::StatusLine() const
     char numbers[256];
     std::snprintf(numbers, sizeof numbers,
                   " %s param-lock=%d position=%d speed=%d power=%d current=%d voltage=%d bits=0x%X%s",
-                  s.Unlocked ? "unlocked" : "locked", s.ParamLock, s.Position, s.MotorSpeed, s.ActualPower,
-                  s.MotorCurrent, s.SupplyVoltage, s.StatusBits, s.Moving ? " moving" : "");
+                  s.Live.Unlocked ? "unlocked" : "locked", s.Live.ParamLock, s.Live.Position, s.Live.MotorSpeed,
+                  s.Live.ActualPower, s.Live.MotorCurrent, s.Live.SupplyVoltage, s.Live.StatusBits,
+                  s.Moving ? " moving" : "");
     return "ok " + Server.Name() + " -> " + device + numbers + " text=\"" + s.DiagnosticText + "\"";
 }

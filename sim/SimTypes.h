@@ -1,6 +1,7 @@
 #pragma once
 // Types shared by the virtual board's model, its server and its program.
 
+#include "protocol/LiveStatus.h"
 #include "protocol/ParameterSet.h"
 
 #include <array>
@@ -69,14 +70,7 @@ struct TSimFrame {
 
 // A snapshot of the board, for tests and the control channel.
 struct TSimStatus {
-    int32_t SupplyVoltage = 0;  // hundredths of a volt
-    int32_t MotorCurrent = 0;   // hundredths of an ampere
-    int32_t MotorSpeed = 0;     // rpm
-    int32_t ActualPower = 0;    // %
-    int32_t Position = 0;
-    uint32_t StatusBits = 0;
-    bool Unlocked = false;
-    int32_t ParamLock = 0;
+    TLiveStatus Live;           // what a status reply tells now
     bool Moving = false;
     std::string DiagnosticText;
     std::array<int32_t, 8> Counters{};

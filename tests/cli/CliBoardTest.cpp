@@ -248,7 +248,7 @@ TEST_F(CliBoard, StatusCsvRowsParseAndFollowTheMotor)
     }
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << all;
     EXPECT_GT(positions.back(), positions.front()) << all;
-    EXPECT_LE(positions.back(), board->Status().Position);
+    EXPECT_LE(positions.back(), board->Status().Live.Position);
 }
 
 TEST_F(CliBoard, MoveWaitEndsWithTheLimitLampAndNeedsSemiAuto)
@@ -259,8 +259,8 @@ TEST_F(CliBoard, MoveWaitEndsWithTheLimitLampAndNeedsSemiAuto)
     const TCliResult move = RunCli({"-p", "COM5", "move", "fwd", "--wait", "--timeout", "30"});
     ASSERT_EQ(move.ExitCode, 0) << move.Err;
     EXPECT_NE(move.Out.find("FWD reached"), std::string::npos) << move.Out;
-    EXPECT_TRUE(board->Status().StatusBits & TDRV_Protocol::LimitFwdLamp);
-    EXPECT_EQ(board->Status().Position, DefaultSimParameters().PosFW);
+    EXPECT_TRUE(board->Status().Live.StatusBits & TDRV_Protocol::LimitFwdLamp);
+    EXPECT_EQ(board->Status().Live.Position, DefaultSimParameters().PosFW);
 
     board->Stop();
     TSimOptions manual;

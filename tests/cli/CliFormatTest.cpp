@@ -42,15 +42,12 @@ TEST(CliFormat, NumbersAndTimesHaveOneFixedForm)
 
 TEST(CliFormat, CsvRowMatchesItsHeader)
 {
-    TStatusReading r;
-    r.Time = std::chrono::system_clock::time_point(std::chrono::milliseconds(0));
-    r.SupplyVoltage = 2400;
-    r.MotorCurrent = -7;
-    r.MotorSpeed = 3000;
-    r.ActualPower = 50;
-    r.Position = -12;
-    r.StatusBits = 0x10 | 0x200;  // command FWD lamp, REV limit lamp
-    r.Unlocked = true;
+    const TStatusReading r {
+        .Time = std::chrono::system_clock::time_point(std::chrono::milliseconds(0)),
+        .Live = {.SupplyVoltage = 2400, .MotorCurrent = -7, .MotorSpeed = 3000, .ActualPower = 50, .Position = -12,
+                 .StatusBits = 0x10 | 0x200,  // command FWD lamp, REV limit lamp
+                 .Unlocked = true},
+    };
     EXPECT_EQ(CsvHeader(), "time,supply_v,current_a,speed_rpm,power_pct,position,status_bits,"
                            "cmd_fwd,cmd_mid,cmd_rev,limit_fwd,limit_mid,limit_rev,unlocked,param_lock");
     EXPECT_EQ(CsvRow(r), "1970-01-01T00:00:00.000Z,24.00,-0.07,3000,50,-12,528,1,0,0,0,0,1,1,0");
