@@ -1,8 +1,7 @@
 #include "cli/CliPassword.h"
 
-#include "password/PasswordRules.h"
-
 #include "cli/CliSignals.h"
+#include "protocol/PasswordRules.h"
 
 #include <cerrno>
 #include <iostream>

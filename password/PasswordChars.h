@@ -1,7 +1,7 @@
 #pragma once
 // The characters a board password may contain, and the entry-field filter that enforces them.
 
-#include "password/PasswordRules.h"
+#include "protocol/PasswordRules.h"
 
 #include <QString>
 #include <QValidator>
