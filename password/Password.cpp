@@ -2,6 +2,7 @@
 
 #include "console/Mainform.h"
 #include "password/PasswordChars.h"
+#include "protocol/PasswordRules.h"
 #include "widgets/Beep.h"
 
 #include <QEvent>
@@ -60,7 +61,7 @@ TFormPassword::TFormPassword(QWidget* parent)
     font.setPixelSize(16);
     setFont(font);
 
-    auto* validator = new TPasswordValidator(PasswordCharacterSet(), this);
+    auto* validator = new TPasswordValidator(QString::fromStdString(PasswordCharacterSet()), this);
     LayoutEnterPassword = MakeRow(this, "LayoutEnterPassword", 16, LabelEnterPassword,
                                   "Enter password", EditEnterPassword, validator);
     LayoutConfirmPassword = MakeRow(this, "LayoutConfirmPassword", 56, LabelConfirmPassword,

@@ -1,13 +1,5 @@
 #include "password/PasswordChars.h"
 
-QString PasswordCharacterSet()
-{
-    QString set;
-    for (const std::string_view group : {PasswordUpper, PasswordLower, PasswordDigits, PasswordSigns})
-        set += QString::fromLatin1(group.data(), static_cast<qsizetype>(group.size()));
-    return set;
-}
-
 TPasswordValidator::TPasswordValidator(QString allowed, QObject* parent)
     : QValidator(parent), Allowed(std::move(allowed))
 {

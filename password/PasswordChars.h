@@ -1,13 +1,8 @@
 #pragma once
-// The characters a board password may contain, and the entry-field filter that enforces them.
-
-#include "protocol/PasswordRules.h"
+// The entry-field filter that keeps a password to the characters a board password may contain.
 
 #include <QString>
 #include <QValidator>
-
-// The four groups joined; used only as a set of allowed characters.
-QString PasswordCharacterSet();
 
 // Drops every character outside its set from whatever reaches the field, typed, pasted
 // or dropped alike, so a disallowed character is simply ignored.

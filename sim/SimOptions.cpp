@@ -163,14 +163,13 @@ std::optional<TSimCommandLine> ParseSimCommandLine(const std::vector<std::string
             return std::nullopt;
         }
         if (!IsValidSimPassword(*password)) {
-            error = "the password in " + *passwordFile + " is not 1 to 11 printable characters without blanks";
+            error = "the password in " + *passwordFile + " is not " + SimPasswordRule();
             return std::nullopt;
         }
         o.Password = *password;
     } else if (passwordVariable) {
         if (!IsValidSimPassword(passwordVariable)) {
-            error = std::string("the password in ") + SimPasswordVariable +
-                    " is not 1 to 11 printable characters without blanks";
+            error = std::string("the password in ") + SimPasswordVariable + " is not " + SimPasswordRule();
             return std::nullopt;
         }
         o.Password = passwordVariable;

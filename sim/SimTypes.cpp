@@ -1,5 +1,7 @@
 #include "sim/SimTypes.h"
 
+#include "protocol/PasswordRules.h"
+
 #include <algorithm>
 
 namespace {
@@ -38,9 +40,13 @@ bool IsSimPortName(std::string_view name)
 
 bool IsValidSimPassword(std::string_view password)
 {
-    constexpr size_t MaxPasswordBytes = 11;
-    return !password.empty() && password.size() <= MaxPasswordBytes &&
+    return !password.empty() && password.size() <= static_cast<size_t>(PasswordMaxLength) &&
            std::all_of(password.begin(), password.end(), [](char c) { return c > ' ' && c < 127; });
+}
+
+std::string SimPasswordRule()
+{
+    return "1 to " + std::to_string(PasswordMaxLength) + " printable characters without blanks";
 }
 
 TParameterSet DefaultSimParameters()

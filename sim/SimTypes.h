@@ -29,8 +29,10 @@ std::optional<TSimFault> SimFaultFromName(std::string_view name);
 // A name the board can be published under: "COM" and 1 to 3 digits, a number from 1.
 bool IsSimPortName(std::string_view name);
 
-// A password the board accepts: 1 to 11 printable ASCII characters, no blank.
+// A password the board accepts: 1 to PasswordMaxLength printable ASCII characters, no blank.
 bool IsValidSimPassword(std::string_view password);
+// That rule in words, for messages: "1 to 11 printable characters without blanks".
+std::string SimPasswordRule();
 
 // Why a board could not start, for callers that report each cause differently.
 enum class TSimStartFailure {

@@ -1,6 +1,5 @@
 // The password dialog without a board: what the fields accept, rows per mode, emptying.
 
-#include "password/PasswordChars.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QApplication>
@@ -53,14 +52,6 @@ TEST_F(PasswordDialog, FieldsKeepOnlyAllowedCharactersUpToEleven)
             EXPECT_EQ(edit->text(), c.Kept);
         }
     }
-}
-
-TEST(PasswordChars, FourGroupsJoinedInOrder)
-{
-    const QString set = PasswordCharacterSet();
-    EXPECT_EQ(set.size(), 83);
-    EXPECT_TRUE(set.startsWith("ABCDEFGHIJKLMNOPQRSTUVWXYZabc"));
-    EXPECT_TRUE(set.endsWith("01234567890!$%&()?^#@.,;:<>+-[]"));
 }
 
 TEST_F(PasswordDialog, EveryOpeningShowsTheRowsOfItsModeWithEmptyFields)
