@@ -1,7 +1,7 @@
 #include "password/Password.h"
 
 #include "console/Mainform.h"
-#include "password/PasswordChars.h"
+#include "password/PasswordValidator.h"
 #include "protocol/PasswordRules.h"
 #include "widgets/Beep.h"
 

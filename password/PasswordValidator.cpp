@@ -1,4 +1,4 @@
-#include "password/PasswordChars.h"
+#include "password/PasswordValidator.h"
 
 TPasswordValidator::TPasswordValidator(QString allowed, QObject* parent)
     : QValidator(parent), Allowed(std::move(allowed))
