@@ -1,8 +1,11 @@
 #include "sim/SimControl.h"
 
+#include "protocol/Blanks.h"
 #include "sim/SimNumbers.h"
 #include "sim/SimServer.h"
 
+#include <array>
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -10,44 +13,186 @@ namespace {
 
 constexpr int MaxFaultCount = 1'000'000;
 
-constexpr const char* HelpText =
-    "  fault NAME [COUNT]     the next COUNT replies (default 1) get fault NAME\n"
-    "  probability NAME P     each reply gets fault NAME with probability P (0 to 1)\n"
-    "  silent on|off          receive and log requests but answer none\n"
-    "  unplug                 the line goes away: the terminal closes and the name is removed\n"
-    "  replug                 a new terminal under the same name\n"
-    "  text TEXT              fixed diagnostic text (D reply)\n"
-    "  text auto              the diagnostic text changes now and then again\n"
-    "  lock | unlock          lock or unlock the board as the password would\n"
-    "  param-lock N           parameter lock value\n"
-    "  delay MS               added before every reply (0 to 60000)\n"
-    "  status                 name, device and the board's state in one line\n"
-    "  quit                   stop the board and remove its name\n"
-    "  help                   the commands in one line\n";
+// One control line taken apart: the words after the command, and the rest of the line as
+// typed after the command, inner blanks kept.
+struct TControlArgs {
+    std::vector<std::string_view> Words;
+    std::string_view Rest;
+};
 
-constexpr const char* HelpLine =
-    "ok commands: fault NAME [COUNT], probability NAME P, silent on|off, unplug, replug, "
-    "text TEXT|auto, lock, unlock, param-lock N, delay MS, status, quit, help; "
-    "faults: no-reply, bad-checksum, missing-field, trailing-bytes, late-reply, split-reply, unplug";
+using TControlRun = TSimControlAnswer (*)(TSimServer& server, const TControlArgs& args);
 
-bool IsBlank(char c)
+struct TControlCommand {
+    const char* Name;
+    int MinArgs, MaxArgs;  // how many words may follow the name
+    const char* Usage;     // the answer's form when they do not fit; null: an unknown command
+    const char* Synopsis;  // for the one-line help
+    const char* Help;      // its lines of the long help (none for a command another line covers)
+    TControlRun Run;
+};
+
+std::string Error(std::string_view message)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return "error: " + std::string(message);
 }
 
-std::string_view Trim(std::string_view text)
+TSimControlAnswer Usage(const char* form)
 {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return {Error(std::string("usage: ") + form)};
+}
+
+TSimControlAnswer RunFault(TSimServer& server, const TControlArgs& args)
+{
+    const std::optional<TSimFault> fault = SimFaultFromName(args.Words[0]);
+    if (!fault)
+        return {Error("no fault named " + std::string(args.Words[0]))};
+    int count = 1;
+    if (args.Words.size() == 2 && !ParseSimInteger(args.Words[1], count, 1, MaxFaultCount))
+        return {Error("COUNT must be a whole number from 1 to 1000000")};
+    server.InjectFault(*fault, count);
+    return {"ok " + std::string(SimFaultName(*fault)) + " for the next " + std::to_string(count) +
+            (count == 1 ? " reply" : " replies")};
+}
+
+TSimControlAnswer RunProbability(TSimServer& server, const TControlArgs& args)
+{
+    const std::optional<TSimFault> fault = SimFaultFromName(args.Words[0]);
+    if (!fault)
+        return {Error("no fault named " + std::string(args.Words[0]))};
+    double p = 0;
+    if (!ParseSimProbability(args.Words[1], p))
+        return {Error("P must be a number from 0 to 1")};
+    server.SetFaultProbability(*fault, p);
+    return {"ok"};
+}
+
+TSimControlAnswer RunSilent(TSimServer& server, const TControlArgs& args)
+{
+    if (args.Words[0] != "on" && args.Words[0] != "off")
+        return Usage("silent on|off");
+    server.SetSilent(args.Words[0] == "on");
+    return {"ok"};
+}
+
+TSimControlAnswer RunUnplug(TSimServer& server, const TControlArgs&)
+{
+    if (!server.Unplug())
+        return {Error("not plugged in")};
+    return {"ok " + server.Name() + " unplugged"};
+}
+
+TSimControlAnswer RunReplug(TSimServer& server, const TControlArgs&)
+{
+    if (!server.Replug())
+        return {Error("cannot publish " + server.LinkPath())};
+    return {"ok " + server.Name() + " -> " + server.DevicePath()};
+}
+
+TSimControlAnswer RunText(TSimServer& server, const TControlArgs& args)
+{
+    if (args.Rest == "auto")
+        server.ResumeDiagnosticTexts();
+    else
+        server.SetDiagnosticText(std::string(args.Rest));
+    return {"ok"};
+}
+
+TSimControlAnswer RunLock(TSimServer& server, const TControlArgs&)
+{
+    server.SetLocked(true);
+    return {"ok"};
+}
+
+TSimControlAnswer RunUnlock(TSimServer& server, const TControlArgs&)
+{
+    server.SetLocked(false);
+    return {"ok"};
+}
+
+TSimControlAnswer RunParamLock(TSimServer& server, const TControlArgs& args)
+{
+    int32_t value = 0;
+    if (!ParseSimInteger(args.Words[0], value))
+        return Usage("param-lock N (an integer)");
+    server.SetParamLock(value);
+    return {"ok"};
+}
+
+TSimControlAnswer RunDelay(TSimServer& server, const TControlArgs& args)
+{
+    int value = 0;
+    if (!ParseSimInteger(args.Words[0], value, 0, SimMaxDelayMs))
+        return Usage("delay MS (0 to 60000)");
+    server.SetReplyDelay(value);
+    return {"ok"};
+}
+
+// Name, device and the board's state in one line.
+TSimControlAnswer RunStatus(TSimServer& server, const TControlArgs&)
+{
+    const TSimStatus s = server.Status();
+    const std::string device = server.Plugged() ? server.DevicePath() : "(unplugged)";
+    char numbers[256];
+    std::snprintf(numbers, sizeof numbers,
+                  " %s param-lock=%d position=%d speed=%d power=%d current=%d voltage=%d bits=0x%X%s",
+                  s.Live.Unlocked ? "unlocked" : "locked", s.Live.ParamLock, s.Live.Position, s.Live.MotorSpeed,
+                  s.Live.ActualPower, s.Live.MotorCurrent, s.Live.SupplyVoltage, s.Live.StatusBits,
+                  s.Moving ? " moving" : "");
+    return {"ok " + server.Name() + " -> " + device + numbers + " text=\"" + s.DiagnosticText + "\""};
+}
+
+TSimControlAnswer RunQuit(TSimServer&, const TControlArgs&)
+{
+    return {"ok stopping", true};
+}
+
+TSimControlAnswer RunHelp(TSimServer&, const TControlArgs&);
+
+const std::array<TControlCommand, 13> Commands = {{
+    {"fault", 1, 2, "fault NAME [COUNT]", "fault NAME [COUNT]",
+     "  fault NAME [COUNT]     the next COUNT replies (default 1) get fault NAME\n", RunFault},
+    {"probability", 2, 2, "probability NAME P", "probability NAME P",
+     "  probability NAME P     each reply gets fault NAME with probability P (0 to 1)\n", RunProbability},
+    {"silent", 1, 1, "silent on|off", "silent on|off",
+     "  silent on|off          receive and log requests but answer none\n", RunSilent},
+    {"unplug", 0, 0, nullptr, "unplug",
+     "  unplug                 the line goes away: the terminal closes and the name is removed\n", RunUnplug},
+    {"replug", 0, 0, nullptr, "replug",
+     "  replug                 a new terminal under the same name\n", RunReplug},
+    {"text", 1, INT_MAX, "text TEXT|auto", "text TEXT|auto",
+     "  text TEXT              fixed diagnostic text (D reply)\n"
+     "  text auto              the diagnostic text changes now and then again\n", RunText},
+    {"lock", 0, 0, nullptr, "lock",
+     "  lock | unlock          lock or unlock the board as the password would\n", RunLock},
+    {"unlock", 0, 0, nullptr, "unlock", "", RunUnlock},
+    {"param-lock", 1, 1, "param-lock N (an integer)", "param-lock N",
+     "  param-lock N           parameter lock value\n", RunParamLock},
+    {"delay", 1, 1, "delay MS (0 to 60000)", "delay MS",
+     "  delay MS               added before every reply (0 to 60000)\n", RunDelay},
+    {"status", 0, 0, nullptr, "status",
+     "  status                 name, device and the board's state in one line\n", RunStatus},
+    {"quit", 0, 0, nullptr, "quit",
+     "  quit                   stop the board and remove its name\n", RunQuit},
+    {"help", 0, 0, nullptr, "help",
+     "  help                   the commands in one line\n", RunHelp},
+}};
+
+// Every command and every fault in one answer line.
+TSimControlAnswer RunHelp(TSimServer&, const TControlArgs&)
+{
+    std::string line = "ok commands: ";
+    for (const TControlCommand& command : Commands)
+        line += std::string(&command == &Commands.front() ? "" : ", ") + command.Synopsis;
+    line += "; faults: ";
+    for (int i = 0; i < SimFaultCount; ++i)
+        line += std::string(i == 0 ? "" : ", ") + SimFaultName(static_cast<TSimFault>(i));
+    return {line};
 }
 
 std::vector<std::string_view> Words(std::string_view text)
 {
     std::vector<std::string_view> words;
-    while (!(text = Trim(text)).empty()) {
+    while (!(text = TrimBlanks(text)).empty()) {
         size_t end = 0;
         while (end < text.size() && !IsBlank(text[end]))
             ++end;
@@ -57,118 +202,42 @@ std::vector<std::string_view> Words(std::string_view text)
     return words;
 }
 
-std::string Error(std::string_view message)
+// Echoed in part only, so that the answer stays a readable line.
+TSimControlAnswer Unknown(std::string_view line)
 {
-    return "error: " + std::string(message);
-}
-
-}  // namespace
-
-const char* SimControlHelp()
-{
-    return HelpText;
-}
-
-TSimControlAnswer TSimControl::Execute(std::string_view line)
-{
-    const std::vector<std::string_view> words = Words(line);
-    if (words.empty())
-        return {};
-    const std::string_view command = words[0];
-    const size_t args = words.size() - 1;
-    auto usage = [](const char* form) { return TSimControlAnswer{Error(std::string("usage: ") + form)}; };
-
-    if (command == "fault") {
-        if (args < 1 || args > 2)
-            return usage("fault NAME [COUNT]");
-        const std::optional<TSimFault> fault = SimFaultFromName(words[1]);
-        if (!fault)
-            return {Error("no fault named " + std::string(words[1]))};
-        int count = 1;
-        if (args == 2 && !ParseSimInteger(words[2], count, 1, MaxFaultCount))
-            return {Error("COUNT must be a whole number from 1 to 1000000")};
-        Server.InjectFault(*fault, count);
-        return {"ok " + std::string(SimFaultName(*fault)) + " for the next " + std::to_string(count) +
-                (count == 1 ? " reply" : " replies")};
-    }
-    if (command == "probability") {
-        if (args != 2)
-            return usage("probability NAME P");
-        const std::optional<TSimFault> fault = SimFaultFromName(words[1]);
-        if (!fault)
-            return {Error("no fault named " + std::string(words[1]))};
-        double p = 0;
-        if (!ParseSimProbability(words[2], p))
-            return {Error("P must be a number from 0 to 1")};
-        Server.SetFaultProbability(*fault, p);
-        return {"ok"};
-    }
-    if (command == "silent") {
-        if (args != 1 || (words[1] != "on" && words[1] != "off"))
-            return usage("silent on|off");
-        Server.SetSilent(words[1] == "on");
-        return {"ok"};
-    }
-    if (command == "unplug" && args == 0) {
-        if (!Server.Unplug())
-            return {Error("not plugged in")};
-        return {"ok " + Server.Name() + " unplugged"};
-    }
-    if (command == "replug" && args == 0) {
-        if (!Server.Replug())
-            return {Error("cannot publish " + Server.LinkPath())};
-        return {"ok " + Server.Name() + " -> " + Server.DevicePath()};
-    }
-    if (command == "text") {
-        // The text is the rest of the line as typed, inner blanks kept.
-        const std::string_view text = Trim(Trim(line).substr(command.size()));
-        if (text.empty())
-            return usage("text TEXT|auto");
-        if (text == "auto")
-            Server.ResumeDiagnosticTexts();
-        else
-            Server.SetDiagnosticText(std::string(text));
-        return {"ok"};
-    }
-    if ((command == "lock" || command == "unlock") && args == 0) {
-        Server.SetLocked(command == "lock");
-        return {"ok"};
-    }
-    if (command == "param-lock") {
-        int32_t value = 0;
-        if (args != 1 || !ParseSimInteger(words[1], value))
-            return usage("param-lock N (an integer)");
-        Server.SetParamLock(value);
-        return {"ok"};
-    }
-    if (command == "delay") {
-        int value = 0;
-        if (args != 1 || !ParseSimInteger(words[1], value, 0, SimMaxDelayMs))
-            return usage("delay MS (0 to 60000)");
-        Server.SetReplyDelay(value);
-        return {"ok"};
-    }
-    if (command == "status" && args == 0)
-        return {StatusLine()};
-    if (command == "quit" && args == 0)
-        return {"ok stopping", true};
-    if (command == "help" && args == 0)
-        return {HelpLine};
-    // Echoed in part only, so that the answer stays a readable line.
-    const std::string_view typed = Trim(line);
+    const std::string_view typed = TrimBlanks(line);
     const std::string shown = typed.size() > 60 ? std::string(typed.substr(0, 60)) + "..." : std::string(typed);
     return {Error("unknown command \"" + shown + "\"; type help")};
 }
 
-std::string TSimControl::StatusLine() const
+}  // namespace
+
+const std::string& SimControlHelp()
 {
-    const TSimStatus s = Server.Status();
-    const std::string device = Server.Plugged() ? Server.DevicePath() : "(unplugged)";
-    char numbers[256];
-    std::snprintf(numbers, sizeof numbers,
-                  " %s param-lock=%d position=%d speed=%d power=%d current=%d voltage=%d bits=0x%X%s",
-                  s.Live.Unlocked ? "unlocked" : "locked", s.Live.ParamLock, s.Live.Position, s.Live.MotorSpeed,
-                  s.Live.ActualPower, s.Live.MotorCurrent, s.Live.SupplyVoltage, s.Live.StatusBits,
-                  s.Moving ? " moving" : "");
-    return "ok " + Server.Name() + " -> " + device + numbers + " text=\"" + s.DiagnosticText + "\"";
+    static const std::string text = [] {
+        std::string help;
+        for (const TControlCommand& command : Commands)
+            help += command.Help;
+        return help;
+    }();
+    return text;
+}
+
+TSimControlAnswer TSimControl::Execute(std::string_view line)
+{
+    std::vector<std::string_view> words = Words(line);
+    if (words.empty())
+        return {};
+    const std::string_view name = words.front();
+    words.erase(words.begin());
+    const int count = static_cast<int>(words.size());
+    for (const TControlCommand& command : Commands) {
+        if (name != command.Name)
+            continue;
+        if (count < command.MinArgs || count > command.MaxArgs)
+            return command.Usage ? Usage(command.Usage) : Unknown(line);
+        const std::string_view rest = TrimBlanks(TrimBlanks(line).substr(name.size()));
+        return command.Run(Server, {std::move(words), rest});
+    }
+    return Unknown(line);
 }

@@ -20,10 +20,8 @@ public:
     TSimControlAnswer Execute(std::string_view line);
 
 private:
-    std::string StatusLine() const;
-
     TSimServer& Server;
 };
 
 // The control commands, one a line, for --help.
-const char* SimControlHelp();
+const std::string& SimControlHelp();

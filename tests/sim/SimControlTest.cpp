@@ -41,6 +41,7 @@ TEST_F(SimControlTest, EachCommandAnswersOkOrAnError)
         {"probability bad-checksum 0", true}, {"silent off", true}, {"text Hallo Welt", true},
         {"text auto", true}, {"lock", true}, {"unlock", true}, {"param-lock -2", true},
         {"delay 0", true}, {"status", true}, {"  help \r", true}, {"replug", true},
+        {"\vunlock\f", true},  // the blanks of a parameter file line are blanks here too
         {"fault", false}, {"fault nope", false}, {"fault no-reply 0", false}, {"fault no-reply x", false},
         {"probability late-reply 2", false}, {"probability late-reply", false}, {"silent maybe", false},
         {"text", false}, {"param-lock x", false}, {"delay -5", false}, {"delay 70000", false},
