@@ -13,7 +13,6 @@
 #include "widgets/ScaledLayout.h"
 
 #include <QCloseEvent>
-#include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPropertyAnimation>
@@ -24,35 +23,18 @@
 TFormMain* FormMain = nullptr;
 
 namespace {
-constexpr qreal NormalFont = 12;
-constexpr qreal BigBold = 24;
-
 QString Text(const std::string& utf8)
 {
     return QString::fromStdString(utf8);
 }
+}  // namespace
 
-template <typename T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-void MakeBold(QWidget* widget)
-{
-    QFont font = widget->font();
-    font.setBold(true);
-    widget->setFont(font);
-}
-
-void SetTextColour(QWidget* widget, QColor colour)
+void TFormMain::SetTextColour(QWidget* widget, QColor colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
     widget->setPalette(palette);
 }
-}  // namespace
 
 TFormMain::TFormMain(QWidget* parent) : QWidget(parent)
 {
@@ -74,190 +56,6 @@ TFormMain::~TFormMain()
     ProtocolThread.reset();
     if (FormMain == this)
         FormMain = nullptr;
-}
-
-void TFormMain::BuildControls()
-{
-    ScaledLayoutMain = Named(new TScaledLayout(QSize(740, 500), this), "ScaledLayoutMain");
-    ScaledLayoutMain->SetDefaultFontSize(NormalFont);
-    ScaledLayoutMain->FillParent();
-    TScaledLayout* L = ScaledLayoutMain;
-
-    auto group = [&](const char* name, QRectF rect) {
-        QWidget* widget = Named(new QWidget(L), name);
-        L->Place(widget, rect);
-        return widget;
-    };
-    auto label = [&](QWidget* parent, const char* name, const QString& text, QRectF rect,
-                     qreal size = NormalFont, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-        QLabel* widget = Named(new QLabel(text, parent), name);
-        widget->setAlignment(align);
-        L->Place(widget, rect, size);
-        return widget;
-    };
-    auto bigText = [&](QWidget* parent, const char* name, QRectF rect, Qt::Alignment align) {
-        QLabel* widget = label(parent, name, "0", rect, BigBold, align | Qt::AlignVCenter);
-        MakeBold(widget);
-        widget->setAttribute(Qt::WA_TransparentForMouseEvents);
-        return widget;
-    };
-    // A bar row: caption on the left, the bar on the right with its number centred on it.
-    const QRectF caption(0, 0, 140, 34), bar(140, 0, 180, 34);
-    auto barRow = [&](const char* layoutName, qreal top, const char* labelName, const char* text,
-                      const char* barName, int maximum, const char* textName, QWidget*& layout,
-                      QLabel*& labelOut, QProgressBar*& barOut, QLabel*& textOut) {
-        layout = group(layoutName, QRectF(16, top, 320, 34));
-        labelOut = label(layout, labelName, text, caption);
-        barOut = Named(new QProgressBar(layout), barName);
-        barOut->setRange(0, maximum);
-        barOut->setValue(0);
-        barOut->setTextVisible(false);
-        L->Place(barOut, bar);
-        textOut = bigText(layout, textName, bar, Qt::AlignHCenter);
-    };
-    barRow("LayoutSupply", 16, "LabelSupply", "Supply Voltage [V]", "ProgressBarSupply", 50, "TextSupply",
-           LayoutSupply, LabelSupply, ProgressBarSupply, TextSupply);
-    barRow("LayoutCurrent", 56, "LabelCurrent", "Motor Current [A]", "ProgressBarCurrent", 10, "TextCurrent",
-           LayoutCurrent, LabelCurrent, ProgressBarCurrent, TextCurrent);
-    barRow("LayoutSpeed", 96, "LabelSpeed", "Motor Speed [rpm]", "ProgressBarSpeed", 40000, "TextSpeed",
-           LayoutSpeed, LabelSpeed, ProgressBarSpeed, TextSpeed);
-    barRow("LayoutPower", 136, "LabelPower", "Actual Power [%]", "ProgressBarPower", 100, "TextPower",
-           LayoutPower, LabelPower, ProgressBarPower, TextPower);
-
-    LayoutPosition = group("LayoutPosition", QRectF(16, 176, 320, 34));
-    LabelPosition = label(LayoutPosition, "LabelPosition", "Position", caption);
-    TextPosition = bigText(LayoutPosition, "TextPosition", bar, Qt::AlignHCenter);
-
-    LayoutInfo = group("LayoutInfo", QRectF(360, 16, 249, 49));
-    TextProduct = label(LayoutInfo, "TextProduct", "", QRectF(0, 0, 249, 24), 15);
-    TextVersion = label(LayoutInfo, "TextVersion", "", QRectF(0, 25, 249, 24), 15);
-    SetTextColour(TextProduct, QColor(0x00, 0x00, 0x8B));
-    SetTextColour(TextVersion, QColor(0x00, 0x00, 0x8B));
-
-    LayoutMode = group("LayoutMode", QRectF(360, 72, 249, 44));
-    LabelModeLab = label(LayoutMode, "LabelModeLab", "Motor Mode", QRectF(0, 0, 100, 44));
-    LabelMode = label(LayoutMode, "LabelMode", "Manual", QRectF(100, 0, 149, 44), 20, Qt::AlignCenter);
-    MakeBold(LabelMode);
-
-    auto lamp = [&](QWidget* parent, const char* name, const char* text, qreal left) {
-        TLamp* widget = Named(new TLamp(text, parent), name);
-        L->Place(widget, QRectF(left, 0, 44, 44), 11);
-        MakeBold(widget->Text());
-        return widget;
-    };
-    LayoutLimit = group("LayoutLimit", QRectF(360, 120, 360, 44));
-    LabelLimit = label(LayoutLimit, "LabelLimit", "Limit Switches", QRectF(0, 0, 110, 44));
-    CircleLimitREV = lamp(LayoutLimit, "CircleLimitREV", "REV", 120);
-    CircleLimitMID = lamp(LayoutLimit, "CircleLimitMID", "MID", 185);
-    CircleLimitFWD = lamp(LayoutLimit, "CircleLimitFWD", "FWD", 250);
-
-    LayoutCommands = group("LayoutCommands", QRectF(360, 168, 360, 44));
-    LabelCommands = label(LayoutCommands, "LabelCommands", "Commands", QRectF(0, 0, 110, 44));
-    CircleCommandsREV = lamp(LayoutCommands, "CircleCommandsREV", "REV", 120);
-    CircleCommandsMID = lamp(LayoutCommands, "CircleCommandsMID", "MID", 185);
-    CircleCommandsFWD = lamp(LayoutCommands, "CircleCommandsFWD", "FWD", 250);
-    TextCommandsMID = Named(CircleCommandsMID->Text(), "TextCommandsMID");
-
-    // Counter rows: caption, number, unit, number, unit.
-    auto counterRow = [&](const char* layoutName, qreal top, const char* labelName, const char* text,
-                          const char* firstName, const char* firstUnit, const char* secondName,
-                          const char* secondUnit, QWidget*& layout, QLabel*& labelOut, QLabel*& first,
-                          QLabel*& second) {
-        layout = group(layoutName, QRectF(16, top, 705, 34));
-        labelOut = label(layout, labelName, text, QRectF(0, 0, 220, 34));
-        first = bigText(layout, firstName, QRectF(220, 0, 160, 34), Qt::AlignRight);
-        label(layout, "", firstUnit, QRectF(388, 0, 70, 34));
-        second = bigText(layout, secondName, QRectF(460, 0, 170, 34), Qt::AlignRight);
-        label(layout, "", secondUnit, QRectF(638, 0, 67, 34));
-    };
-    counterRow("LayoutPowerOn", 224, "LabelPowerOn", "Power On", "TextPowerOnC", "counts", "TextPowerOnT", "min",
-               LayoutPowerOn, LabelPowerOn, TextPowerOnC, TextPowerOnT);
-    counterRow("LayoutMotorOn", 264, "LabelMotorOn", "Motor On", "TextMotorOnC", "counts", "TextMotorOnT", "min",
-               LayoutMotorOn, LabelMotorOn, TextMotorOnC, TextMotorOnT);
-    counterRow("LayoutRelay", 304, "LabelRelay", "Relay FWD/REV", "TextRelay1", "strokes", "TextRelay2",
-               "strokes", LayoutRelay, LabelRelay, TextRelay1, TextRelay2);
-    counterRow("LayoutFail", 344, "LabelFail", "Power Fail / Current Fault", "TextPowerFailC", "counts",
-               "TextCurrentFail", "counts", LayoutFail, LabelFail, TextPowerFailC, TextCurrentFail);
-
-    LayoutErr = group("LayoutErr", QRectF(16, 392, 433, 33));
-    RectangleErr = Named(new QFrame(LayoutErr), "RectangleErr");
-    RectangleErr->setAutoFillBackground(true);
-    QPalette panel = RectangleErr->palette();
-    panel.setColor(QPalette::Window, QColor(0x7F, 0xFF, 0xD4));
-    RectangleErr->setPalette(panel);
-    L->Place(RectangleErr, QRectF(0, 0, 433, 33));
-    LabelErr = Named(new TClickLabel("Err", RectangleErr), "LabelErr");
-    LabelErr->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    L->Place(LabelErr, QRectF(6, 0, 421, 33), 16);
-    MakeBold(LabelErr);
-    SetTextColour(LabelErr, QColor::fromRgba(ErrorRed));
-    connect(LabelErr, &TClickLabel::DoubleClicked, this, &TFormMain::LabelErrDblClick);
-
-    ComboBoxSerial = Named(new TPortComboBox(L), "ComboBoxSerial");
-    ComboBoxSerial->addItem(QString());
-    ComboBoxSerial->setCurrentIndex(-1);
-    L->Place(ComboBoxSerial, QRectF(16, 432, 105, 22));
-    connect(ComboBoxSerial, &TPortComboBox::MouseDown, this, &TFormMain::ComboBoxSerialMouseDown);
-    connect(ComboBoxSerial, &QComboBox::currentIndexChanged, this, &TFormMain::ComboBoxSerialChange);
-
-    auto button = [&](QWidget* parent, const char* name, const char* text, QRectF rect) {
-        QPushButton* widget = Named(new QPushButton(text, parent), name);
-        widget->setFocusPolicy(Qt::TabFocus);
-        L->Place(widget, rect);
-        return widget;
-    };
-    ButtonConnect = button(L, "ButtonConnect", "Connect", QRectF(16, 466, 105, 22));
-    ButtonConnect->setCheckable(true);
-    ButtonConnect->setEnabled(false);
-    connect(ButtonConnect, &QPushButton::clicked, this, &TFormMain::ButtonConnectClick);
-    AniIndicatorConnect = Named(new TActivityIndicator(L), "AniIndicatorConnect");
-    L->Place(AniIndicatorConnect, QRectF(128, 464, 26, 26));
-    ButtonSetPass = button(L, "ButtonSetPass", "Enter Password", QRectF(160, 432, 130, 22));
-    connect(ButtonSetPass, &QPushButton::clicked, this, &TFormMain::ButtonSetPassClick);
-    ButtonParameters = button(L, "ButtonParameters", "Parameters", QRectF(160, 466, 130, 22));
-    connect(ButtonParameters, &QPushButton::clicked, this, &TFormMain::ButtonParametersClick);
-
-    LayoutButtonsSemi = group("LayoutButtonsSemi", QRectF(304, 448, 430, 40));
-    ButtonStop = Named(new TPictureButton(TPicture::StopSign, LayoutButtonsSemi), "ButtonStop");
-    ButtonStop->setToolTip("Stop");
-    ButtonStop->setAccessibleName("Stop");
-    L->Place(ButtonStop, QRectF(0, 0, 60, 40));
-    ButtonREV = button(LayoutButtonsSemi, "ButtonREV", "Move REV", QRectF(70, 0, 110, 40));
-    ButtonMID = button(LayoutButtonsSemi, "ButtonMID", "Move MID", QRectF(190, 0, 110, 40));
-    ButtonFWD = button(LayoutButtonsSemi, "ButtonFWD", "Move FWD", QRectF(310, 0, 110, 40));
-    for (QPushButton* move : {ButtonREV, ButtonMID, ButtonFWD})
-        L->SetDesignFontSize(move, 14);
-    connect(ButtonStop, &QPushButton::clicked, this, &TFormMain::ButtonStopClick);
-    connect(ButtonREV, &QPushButton::clicked, this, &TFormMain::ButtonREVClick);
-    connect(ButtonMID, &QPushButton::clicked, this, &TFormMain::ButtonMIDClick);
-    connect(ButtonFWD, &QPushButton::clicked, this, &TFormMain::ButtonFWDClick);
-
-    LayoutButtonsManual = group("LayoutButtonsManual", QRectF(608, 400, 121, 40));
-    ButtonMANREV = Named(new TPictureButton(TPicture::ArrowLeft, LayoutButtonsManual), "ButtonMANREV");
-    ButtonMANFWD = Named(new TPictureButton(TPicture::ArrowRight, LayoutButtonsManual), "ButtonMANFWD");
-    ButtonMANREV->setAccessibleName("Jog reverse");
-    ButtonMANFWD->setAccessibleName("Jog forward");
-    L->Place(ButtonMANREV, QRectF(0, 0, 56, 40));
-    L->Place(ButtonMANFWD, QRectF(65, 0, 56, 40));
-
-    LayoutLogo = group("LayoutLogo", QRectF(616, 10, 105, 105));
-    ImageLogo = Named(new TLogoImage(LayoutLogo), "ImageLogo");
-    L->Place(ImageLogo, QRectF(0, 0, 105, 105));
-    FloatAnimationLogo = Named(new QPropertyAnimation(ImageLogo, "RotationAngle", this), "FloatAnimationLogo");
-    FloatAnimationLogo->setStartValue(0.0);
-    FloatAnimationLogo->setEndValue(360.0);
-    FloatAnimationLogo->setDuration(10000);
-    FloatAnimationLogo->setLoopCount(-1);
-    connect(ImageLogo, &TLogoImage::MouseDown, this, &TFormMain::ImageLogoMouseDown);
-    connect(ImageLogo, &TLogoImage::MouseUp, this, &TFormMain::ImageLogoMouseUp);
-
-    ButtonProva = button(L, "ButtonProva", "Prova", QRectF(472, 400, 80, 22));
-    ButtonProva->hide();
-
-    TimerDisplay = Named(new QTimer(this), "TimerDisplay");
-    TimerDisplay->setInterval(100);
-    connect(TimerDisplay, &QTimer::timeout, this, &TFormMain::TimerDisplayTimer);
-    TimerDisplay->start();
 }
 
 void TFormMain::UpdateButtons()

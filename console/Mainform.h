@@ -4,6 +4,7 @@
 
 #include "protocol/Protocol.h"
 
+#include <QColor>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -158,7 +159,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The controls at their design coordinates, group by group (MainformControls.cpp).
     void BuildControls();
+    void BuildMeasurements();
+    void BuildStateDisplay();
+    void BuildCounters();
+    void BuildErrorLabel();
+    void BuildConnectionControls();
+    void BuildMotionButtons();
+    void BuildLogo();
+    static void SetTextColour(QWidget* widget, QColor colour);
     void ReleaseConnectButton();
 };
 
