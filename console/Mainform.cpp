@@ -91,6 +91,8 @@ void TFormMain::BuildControls()
     auto label = [&](QWidget* parent, const char* name, const QString& text, QRectF rect,
                      qreal size = NormalFont, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
         QLabel* widget = Named(new QLabel(text, parent), name);
+        // Product, firmware and every other board text are shown as they are, never as markup.
+        widget->setTextFormat(Qt::PlainText);
         widget->setAlignment(align);
         L->Place(widget, rect, size);
         return widget;
@@ -187,6 +189,7 @@ void TFormMain::BuildControls()
     RectangleErr->setPalette(panel);
     L->Place(RectangleErr, QRectF(0, 0, 433, 33));
     LabelErr = Named(new TClickLabel("Err", RectangleErr), "LabelErr");
+    LabelErr->setTextFormat(Qt::PlainText);
     LabelErr->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     L->Place(LabelErr, QRectF(6, 0, 421, 33), 16);
     MakeBold(LabelErr);
