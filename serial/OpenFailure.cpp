@@ -107,11 +107,13 @@ std::string OpenFailureText(const std::string& name, int error, const std::strin
         return "'" + name + "' is no port name: a port is named COM and a number, such as COM3.";
     case OpenErrorUntrustedDirectory: {
         const std::string why = PortDirectoryRefusal(device);
-        const bool writable = why.find("may write") != std::string::npos;
+        // A directory of this user can be made private; another's has to be replaced.
+        struct stat st {};
+        const bool own = lstat(device.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
         return "The port directory " + device + " is not used for " + name + ": " +
                (why.empty() ? "it changed while it was examined" : why) + ", so another user could have put " +
                name + " there; " +
-               (writable ? "make it yours alone (chmod 700 " + device + ")"
+               (own ? "make it yours alone (chmod 700 " + device + ")"
                          : "set VORELDRV_PORT_DIR to a directory of your own") + ".";
     }
     case OpenErrorUntrustedLink:
@@ -134,7 +136,7 @@ std::string OpenFailureText(const std::string& name, int error, const std::strin
     case EBUSY:
         return where + " is in use by another program; close that program and try again.";
     case ENOTTY:
-        return WhatItIs(name, device) + " no terminal and so no serial port; it was not opened.";
+        return WhatItIs(name, device) + " no terminal and so no serial port.";
     default:
         return where + " could not be opened: " + std::strerror(error) + ".";
     }
@@ -150,6 +152,6 @@ std::string NoPortText(const std::vector<TPortProbe>& probes)
             return OpenFailureText(probe.Name, probe.Error, probe.Device);
     for (const TPortProbe& probe : probes)
         if (!probe.Free && probe.Error == EBUSY)
-            return "Every serial port is in use by another program.";
+            return "Every serial port found is in use by another program.";
     return "No serial device was found; plug in the board's adapter.";
 }
