@@ -4,35 +4,12 @@
 #include "cli/CliCommands.h"
 #include "cli/CliPassword.h"
 #include "cli/CliSignals.h"
+#include "serial/OpenFailure.h"
 #include "serial/PortNames.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <iostream>
 #include <thread>
-
-std::string OpenErrorMessage(const std::string& port, int error, const std::string& device)
-{
-    const std::string where = device.empty() ? port : port + " (" + device + ")";
-    switch (error) {
-    case 0:
-        return "Cannot open '" + port + "': a port name is COM and a number; 'voreldrv-cli ports' lists the ports.";
-    case ENOENT:
-        if (device.empty())
-            return "Cannot open " + port + ": no device is mapped to it; plug in the board's adapter or pick a port that 'voreldrv-cli ports' lists.";
-        return "Cannot open " + where + ": the device does not exist; plug in the board's adapter or pick a port that 'voreldrv-cli ports' lists.";
-    case EACCES:
-    case EPERM:
-        return "Cannot open " + where + ": permission denied; add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again.";
-    case EBUSY:
-        return "Cannot open " + where + ": the port is in use by another program; close that program and try again.";
-    case ENOTTY:
-        return "Cannot open " + where + ": it is no serial device; check what the name points to.";
-    default:
-        return "Cannot open " + where + ": " + std::strerror(error) + "; check the adapter and try again.";
-    }
-}
 
 TCliSession::TCliSession(std::string port)
     : PortName(std::move(port)), Protocol(std::make_unique<TDRV_Protocol>())
@@ -52,7 +29,7 @@ std::unique_ptr<TCliSession> TCliSession::Open(const std::string& port, int& exi
     SetOpenErrorHandler(nullptr);
     if (!connected) {
         if (openError >= 0) {
-            std::cerr << OpenErrorMessage(port, openError, ResolveDevice(port)) << "\n";
+            std::cerr << OpenFailureText(port, openError, ResolvePort(port).Device) << "\n";
             exitCode = ExitPort;
         } else {
             std::cerr << "No board answered on " << port

@@ -41,7 +41,3 @@ struct TCliArgs;
 // connection is made) and entered right after connecting. Null on failure, with the
 // message printed and exitCode set.
 std::unique_ptr<TCliSession> ConnectFor(const TCliArgs& args, int& exitCode);
-
-// The one-sentence message for a port that could not be opened, from the errno of the
-// failure (0 when the name itself was refused) and the device the name maps to.
-std::string OpenErrorMessage(const std::string& port, int error, const std::string& device);

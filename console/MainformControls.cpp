@@ -49,6 +49,8 @@ QLabel* Label(TScaledLayout* layout, QWidget* parent, const QString& name, const
               qreal size = NormalFont, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
     QLabel* widget = Named(new QLabel(text, parent), name);
+    // Product, firmware and every other board text are shown as they are, never as markup.
+    widget->setTextFormat(Qt::PlainText);
     widget->setAlignment(align);
     layout->Place(widget, rect, size);
     return widget;
@@ -228,6 +230,7 @@ void TFormMain::BuildErrorLabel()
     RectangleErr->setPalette(panel);
     L->Place(RectangleErr, QRectF(0, 0, 433, 33));
     LabelErr = Named(new TClickLabel("Err", RectangleErr), "LabelErr");
+    LabelErr->setTextFormat(Qt::PlainText);
     LabelErr->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     L->Place(LabelErr, QRectF(6, 0, 421, 33), 16);
     MakeBold(LabelErr);

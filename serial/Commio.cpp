@@ -1,5 +1,6 @@
 #include "serial/Commio.h"
 
+#include "serial/OpenFailure.h"
 #include "serial/PortNames.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,22 +32,43 @@ void ReportOpenError(const std::string& name, int error)
         handler(name, error);
 }
 
-// Opens path for exclusive use, or returns -1 with errno set; nothing is left open on failure.
-int OpenExclusive(const std::string& path)
+// Opens path for exclusive use, or returns -1 with the cause in error (an errno value or
+// a TOpenError); nothing is left open on failure. Only a terminal is ever opened for
+// writing or locked: a link to a plain file or another device must not be touched.
+int OpenExclusive(const std::string& path, int& error)
 {
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0) {
+        error = errno;
         return -1;
-    auto fail = [fd](int error) {
+    }
+    if (!S_ISCHR(named.st_mode)) {
+        error = OpenErrorNotCharacterDevice;
+        return -1;
+    }
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    auto fail = [fd, &error](int cause) {
         close(fd);
-        errno = error;
+        error = cause;
         return -1;
     };
+    // The path may have been pointed elsewhere between the check and the open.
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0)
+        return fail(errno);
+    if (!S_ISCHR(opened.st_mode))
+        return fail(OpenErrorNotCharacterDevice);
+    if (opened.st_rdev != named.st_rdev || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+        return fail(EAGAIN);
+    if (!isatty(fd))
+        return fail(ENOTTY);
     // flock holds against every other opener, root included; TIOCEXCL only against non-root ones.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail(errno == EWOULDBLOCK ? EBUSY : errno);
-    if (!isatty(fd))
-        return fail(ENOTTY);
     // Root gets past another program's TIOCEXCL; it must still count as held, and its
     // flag must not be cleared when this descriptor is released.
     int exclusive = 0;
@@ -94,22 +117,16 @@ bool TComm::Open(const std::string& name, bool ShowError)
 {
     if (IsOpen())
         Close();
-    int error = 0;
-    if (!HasComPrefix(name)) {
-        error = 0;
-    } else {
-        const std::string device = ResolveDevice(name);
-        if (device.empty()) {
-            error = ENOENT;
-        } else {
-            const int fd = OpenExclusive(device);
-            if (fd >= 0) {
-                Handle = fd;
-                SetupState();
-                SetupTimeouts();
-                return true;
-            }
-            error = errno;
+    // A name that is no COM name and no device path is refused before any device is looked at.
+    const TPortTarget target = ResolvePort(name);
+    int error = target.Error;
+    if (target.Ok) {
+        const int fd = OpenExclusive(target.Device, error);
+        if (fd >= 0) {
+            Handle = fd;
+            SetupState();
+            SetupTimeouts();
+            return true;
         }
     }
     if (ShowError)
@@ -247,15 +264,26 @@ bool TComm::Purge()
     return true;
 }
 
+TPortProbe TryPort(int number)
+{
+    TPortProbe probe;
+    probe.Name = "COM" + std::to_string(number);
+    const TPortTarget target = ResolvePort(probe.Name);
+    probe.Device = target.Device;
+    probe.Error = target.Error;
+    if (!target.Ok)
+        return probe;
+    const int fd = OpenExclusive(target.Device, probe.Error);
+    if (fd < 0)
+        return probe;
+    ReleaseExclusive(fd);
+    probe.Free = true;
+    probe.Error = 0;
+    return probe;
+}
+
 std::string ProbePort(int number)
 {
-    const std::string name = "COM" + std::to_string(number);
-    const std::string device = ResolveDevice(name);
-    if (device.empty())
-        return {};
-    const int fd = OpenExclusive(device);
-    if (fd < 0)
-        return {};
-    ReleaseExclusive(fd);
-    return name;
+    const TPortProbe probe = TryPort(number);
+    return probe.Free ? probe.Name : std::string();
 }

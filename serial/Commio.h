@@ -1,12 +1,15 @@
 #pragma once
 // The program's serial port: a small synchronous wrapper around one tty.
 
+#include "serial/OpenFailure.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 
-// Told when Open fails with ShowError set: the name as passed and the errno of the
-// failure (0 when the name was refused before any device was tried). The windows
+// Told when Open fails with ShowError set: the name as passed and the cause, an errno
+// value or a TOpenError (0 when the name was refused before any device was tried);
+// OpenFailureText (serial/OpenFailure.h) puts it into words. The windows
 // install one that beeps and shows "Error opening <name>"; none installed means silence.
 using TOpenErrorHandler = std::function<void(const std::string& name, int error)>;
 void SetOpenErrorHandler(TOpenErrorHandler handler);
@@ -24,6 +27,8 @@ public:
     TComm(const TComm&) = delete;
     TComm& operator=(const TComm&) = delete;
 
+    // Opens a COM name (serial/PortNames.h) or an absolute device path, exclusively and
+    // only when it is a terminal.
     bool Open(const std::string& name, bool ShowError);
     bool Close();
     bool SetupState();
@@ -34,6 +39,10 @@ public:
     bool Purge();
     bool IsOpen() const { return Handle >= 0; }
 };
+
+// Tries to open the port COM<number> exclusively and closes it at once, without a
+// setting, a read or a write.
+TPortProbe TryPort(int number);
 
 // The name "COM<number>" when that port can be opened exclusively now, else empty.
 std::string ProbePort(int number);

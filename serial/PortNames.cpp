@@ -1,5 +1,7 @@
 #include "serial/PortNames.h"
 
+#include "serial/OpenFailure.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -63,11 +65,32 @@ std::vector<std::string> DeviceCandidates(const std::string& name, const std::st
     return paths;
 }
 
+bool IsDevicePath(const std::string& name)
+{
+    return !name.empty() && name[0] == '/' && name.find('\0') == std::string::npos;
+}
+
+std::string PortDirectoryRefusal(const std::string& dir)
+{
+    struct stat st {};
+    // lstat: a link in the directory's place could be swapped by whoever owns its folder.
+    if (lstat(dir.c_str(), &st) != 0)
+        return errno == ENOENT ? "it does not exist" : "it cannot be examined";
+    if (!S_ISDIR(st.st_mode))
+        return "it is no directory";
+    if (st.st_uid != getuid())
+        return "it belongs to another user";
+    if (st.st_mode & S_IWOTH)
+        return "other users may write in it";
+    if (st.st_mode & S_IWGRP)
+        return "its group may write in it";
+    return {};
+}
+
 std::optional<std::string> UsablePortDirectory()
 {
     const std::string dir = PortDirectory();
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+    if (!PortDirectoryRefusal(dir).empty())
         return std::nullopt;
     return dir;
 }
@@ -84,20 +107,45 @@ std::optional<std::string> EnsurePortDirectory()
         errno = ENOTDIR;
         return std::nullopt;
     }
-    if (st.st_uid != getuid()) {
+    if (!PortDirectoryRefusal(dir).empty()) {
         errno = EPERM;
         return std::nullopt;
     }
     return dir;
 }
 
-std::string ResolveDevice(const std::string& name)
+TPortTarget ResolvePort(const std::string& name)
 {
-    const auto dir = UsablePortDirectory();
-    for (const std::string& path : DeviceCandidates(name, dir.value_or(""))) {
+    if (IsDevicePath(name)) {
+        struct stat st {};
+        if (stat(name.c_str(), &st) != 0)
+            return {false, name, errno};
+        return {true, name, 0};
+    }
+    if (!HasComPrefix(name))
+        return {false, {}, OpenErrorNotAPortName};
+    const std::string dir = PortDirectory();
+    const std::vector<std::string> candidates = DeviceCandidates(name, dir);
+    for (const std::string& path : candidates) {
+        const bool inPortDirectory = path.compare(0, dir.size() + 1, dir + "/") == 0;
+        if (inPortDirectory) {
+            struct stat entry {};
+            if (lstat(path.c_str(), &entry) != 0)
+                continue;
+            if (!PortDirectoryRefusal(dir).empty())
+                return {false, dir, OpenErrorUntrustedDirectory};
+            if (entry.st_uid != getuid() && entry.st_uid != 0)
+                return {false, path, OpenErrorUntrustedLink};
+        }
         struct stat st {};
         if (stat(path.c_str(), &st) == 0)
-            return path;
+            return {true, path, 0};
     }
-    return {};
+    return {false, {}, ENOENT};
+}
+
+std::string ResolveDevice(const std::string& name)
+{
+    const TPortTarget target = ResolvePort(name);
+    return target.Ok ? target.Device : std::string();
 }

@@ -9,7 +9,10 @@
 //      COM13-16 = /dev/ttyACM0-3.
 // A name with no number, or a number above 16, tries only rules 1 and 2.
 // The port directory is $VORELDRV_PORT_DIR when set, else $XDG_RUNTIME_DIR/voreldrv,
-// else /tmp/voreldrv-<uid>.
+// else /tmp/voreldrv-<uid>. It is trusted only when it belongs to this user and nobody
+// else may write in it, and an entry in it only when it belongs to this user or root:
+// otherwise another user could point a COM name at a terminal of their own.
+// A name that is an absolute path (/dev/ttyUSB0) stands for that device itself.
 
 #include <optional>
 #include <string>
@@ -29,16 +32,36 @@ std::string PortDirectoryFrom(const char* portDirVar, const char* runtimeDirVar,
 // The port directory of this process's environment.
 std::string PortDirectory();
 
+// True when name is an absolute path, which names a device directly.
+bool IsDevicePath(const std::string& name);
+
 // The device paths to try for name, in order (rules 1 to 3); empty without the prefix.
 std::vector<std::string> DeviceCandidates(const std::string& name, const std::string& portDir);
 
-// The port directory when it exists, is a directory and belongs to this user.
+// Why dir cannot be trusted as the port directory, as a clause ("other users may write
+// in it"); empty when it is a directory of this user that only this user may change.
+std::string PortDirectoryRefusal(const std::string& dir);
+
+// The port directory when it exists and is trusted.
 std::optional<std::string> UsablePortDirectory();
 
 // Creates the port directory (mode 0700) if needed; empty with errno set on failure,
-// also when it exists but belongs to another user.
+// also when it exists but is not trusted (PortDirectoryRefusal says why).
 std::optional<std::string> EnsurePortDirectory();
 
-// The first candidate device that exists for name, or empty; the port directory is
-// used only when UsablePortDirectory accepts it.
+// Where a port name leads. Ok with Device the path to open; otherwise Error is the
+// cause an open reports (ENOENT or a TOpenError, see serial/OpenFailure.h) and Device
+// the path it concerns, empty when there is none.
+struct TPortTarget {
+    bool Ok = false;
+    std::string Device;
+    int Error = 0;
+};
+
+// Resolves name by the rules above. An entry of an untrusted port directory, or one that
+// belongs to another user, is refused rather than passed over, so that the name never
+// silently stands for another device.
+TPortTarget ResolvePort(const std::string& name);
+
+// The device that ResolvePort finds for name, or empty.
 std::string ResolveDevice(const std::string& name);

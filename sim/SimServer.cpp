@@ -358,9 +358,16 @@ bool TSimServer::Start(const std::string& name, std::string* error, TSimStartFai
     if (!IsSimPortName(name))
         return fail("\"" + name + "\" is not a port name of the form COM<number>", TSimStartFailure::BadName);
     const std::optional<std::string> dir = EnsurePortDirectory();
-    if (!dir)
-        return fail("cannot make the port directory " + PortDirectory() + ": " + std::strerror(errno),
+    if (!dir) {
+        const int cause = errno;
+        const std::string refusal = PortDirectoryRefusal(PortDirectory());
+        if (cause == EPERM && !refusal.empty())
+            return fail("cannot use the port directory " + PortDirectory() + ": " + refusal +
+                            ", so the console would not trust it",
+                        TSimStartFailure::PortDirectory);
+        return fail("cannot make the port directory " + PortDirectory() + ": " + std::strerror(cause),
                     TSimStartFailure::PortDirectory);
+    }
 
     std::unique_lock<std::mutex> guard(Impl->Lock);
     Impl->Name = name;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 
@@ -405,10 +406,30 @@ TEST_F(CliBoard, UsageErrorsExitTwoAndTouchNoBoard)
 
 TEST_F(CliBoard, PortThatCannotBeOpenedExitsThree)
 {
+    const std::string dir = UsePrivatePortDirectory();
     const TCliResult missing = RunCli({"-p", "COM9", "info"});
     EXPECT_EQ(missing.ExitCode, 3);
-    EXPECT_EQ(missing.Err, "Cannot open COM9: no device is mapped to it; plug in the board's adapter or pick a "
-                           "port that 'voreldrv-cli ports' lists.\n");
+    EXPECT_EQ(missing.Err, "No device is mapped to COM9 (looked for " + dir +
+                               "/COM9, /dev/COM9 and /dev/ttyUSB4); plug in the board's adapter.\n");
+
+    // A name that leads to a plain file, and a port directory that others may write in
+    // (where anyone could have planted the name), are refused before a byte is sent.
+    const std::string planted = PathOf("passwd");
+    std::ofstream(planted) << "root:x:0:0::/root:/bin/sh\n";
+    ASSERT_EQ(symlink(planted.c_str(), (dir + "/COM10").c_str()), 0);
+    const TCliResult file = RunCli({"-p", "COM10", "info"});
+    unlink((dir + "/COM10").c_str());
+    EXPECT_EQ(file.ExitCode, 3);
+    EXPECT_EQ(file.Err, "COM10 leads to " + fs::canonical(planted).string() + ", which is a regular file, not a serial device; it was not opened.\n");
+
+    const auto planter = StartBoard("COM12");
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    const TCliResult shared = RunCli({"-p", "COM12", "info"});
+    ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
+    EXPECT_EQ(shared.ExitCode, 3);
+    EXPECT_NE(shared.Err.find("The port directory " + dir + " is not used for COM12: other users may write in it"),
+              std::string::npos) << shared.Err;
+    EXPECT_TRUE(planter->Frames().empty());
 
     const auto board = StartBoard("COM5");
     TComm holder;

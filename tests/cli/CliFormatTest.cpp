@@ -1,10 +1,7 @@
 #include "cli/CliFormat.h"
-#include "cli/CliSession.h"
 #include "cli/CliStatus.h"
 
 #include <gtest/gtest.h>
-
-#include <cerrno>
 
 namespace {
 
@@ -51,28 +48,6 @@ TEST(CliFormat, CsvRowMatchesItsHeader)
     EXPECT_EQ(CsvHeader(), "time,supply_v,current_a,speed_rpm,power_pct,position,status_bits,"
                            "cmd_fwd,cmd_mid,cmd_rev,limit_fwd,limit_mid,limit_rev,unlocked,param_lock");
     EXPECT_EQ(CsvRow(r), "1970-01-01T00:00:00.000Z,24.00,-0.07,3000,50,-12,528,1,0,0,0,0,1,1,0");
-}
-
-TEST(CliFormat, OpenErrorsNameThePortAndWhatToDo)
-{
-    const struct {
-        int Error;
-        const char* Device;
-        const char* Expected;
-    } cases[] = {
-        {ENOENT, "", "no device is mapped"},
-        {EACCES, "/dev/ttyUSB0", "dialout group"},
-        {EPERM, "/dev/ttyUSB0", "dialout group"},
-        {EBUSY, "/dev/ttyUSB0", "in use by another program"},
-        {EIO, "/dev/ttyUSB0", "Input/output error"},
-    };
-    for (const auto& c : cases) {
-        const std::string message = OpenErrorMessage("COM7", c.Error, c.Device);
-        EXPECT_EQ(message.rfind("Cannot open COM7", 0), 0u) << message;
-        EXPECT_NE(message.find(c.Expected), std::string::npos) << message;
-        EXPECT_NE(message.find(c.Device), std::string::npos) << message;
-        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-    }
 }
 
 }  // namespace

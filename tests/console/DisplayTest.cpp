@@ -1,11 +1,17 @@
 #include "console/DisplayFormat.h"
 #include "console/Mainform.h"
+#include "console/PortComboBox.h"
+#include "sim/SimServer.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/WindowFixture.h"
 #include "widgets/ClickLabel.h"
 #include "widgets/Lamp.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -158,4 +164,59 @@ TEST(Display, TimerRefreshesSlowValuesOnEveryTenthTick)
     form.TimerDisplayTimer();
     EXPECT_EQ(form.DisplayTicks, 10u);
     EXPECT_EQ(form.TextPowerOnC->text(), "5");
+}
+
+namespace {
+// Pixels of the pure green that only the markup below could draw.
+int GreenPixels(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.green() > 200 && c.red() < 80 && c.blue() < 80;
+        }
+    return count;
+}
+}  // namespace
+
+// A board's texts are drawn as the characters they are: read as markup, they would draw
+// headings of the board's choosing and make the console load local files.
+TEST_F(WindowsTest, BoardTextsAreShownAsTheCharactersTheyAre)
+{
+    const std::string dir = UsePrivatePortDirectory();
+    const std::string picture = dir + "/green.png";
+    QImage green(60, 20, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    ASSERT_TRUE(green.save(QString::fromStdString(picture)));
+    TSimOptions options;
+    options.ProductName = "<h1><font color=#00ff00>HACKED</font></h1>";
+    options.FirmwareVersion = "<img src=\"" + picture + "\">";
+    const std::string diagnostic = "Error <b><font color=#00ff00>&lt;X&gt;</font></b>";
+    TSimServer board(options);
+    std::string error;
+    ASSERT_TRUE(board.Start("COM2", &error)) << error;
+    board.SetDiagnosticText(diagnostic);
+    FormMain->show();
+
+    FormMain->ComboBoxSerialMouseDown();
+    FormMain->ComboBoxSerial->setCurrentIndex(FormMain->ComboBoxSerial->findText("COM2"));
+    QTest::mouseClick(FormMain->ButtonConnect, Qt::LeftButton);
+    ASSERT_TRUE(FormMain->ProtocolThread->Connected);
+    // The display timer shows identity texts and the error label once a second.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !FormMain->LabelErr->text().isEmpty(); }, 10000));
+
+    const std::pair<QLabel*, std::string> shown[] = {
+        {FormMain->TextProduct, options.ProductName},
+        {FormMain->TextVersion, options.FirmwareVersion},
+        {FormMain->LabelErr, diagnostic},
+    };
+    for (const auto& [label, text] : shown) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(label->text().toStdString(), text);
+        EXPECT_EQ(GreenPixels(label), 0);
+        // What is drawn is as wide as the characters, not as the rendered markup.
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(label->text()));
+    }
 }

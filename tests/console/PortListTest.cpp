@@ -7,12 +7,12 @@
 #include "widgets/Beep.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
-#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,12 +105,19 @@ TEST(PortList, MissingPortShowsOneErrorBoxAndSpringsBack)
     ResetBeepCounts();
 
     int boxes = 0;
-    QString boxText;
+    QString boxText, cause;
     QTimer dismiss;
     QObject::connect(&dismiss, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             ++boxes;
             boxText = box->text();
+            cause = box->informativeText();
+            // The second line holds paths, which are shown as they are, never as markup.
+            for (const QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text() == cause) {
+                    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+                }
+            }
             EXPECT_EQ(box->icon(), QMessageBox::Critical);
             box->accept();
         }
@@ -122,18 +129,10 @@ TEST(PortList, MissingPortShowsOneErrorBoxAndSpringsBack)
 
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(boxText, "Error opening COM99");
+    EXPECT_TRUE(cause.startsWith("No device is mapped to COM99 (looked for ")) << cause.toStdString();
     EXPECT_EQ(BeepCount(TBeepKind::Warning), 1);
     EXPECT_EQ(BeepCount(TBeepKind::Default), 1);
     EXPECT_FALSE(form.ButtonConnect->isChecked());
     EXPECT_EQ(form.ButtonConnect->text(), "Connect");
     EXPECT_FALSE(form.ButtonParameters->isEnabled());
-}
-
-TEST(PortList, OpenErrorHintsByCause)
-{
-    EXPECT_NE(OpenErrorHint("COM3", EACCES).find("dialout"), std::string::npos);
-    EXPECT_NE(OpenErrorHint("COM3", EBUSY).find("another program"), std::string::npos);
-    const std::string missing = OpenErrorHint("COM3", ENOENT);
-    EXPECT_NE(missing.find("/dev/ttyS2"), std::string::npos) << missing;
-    EXPECT_NE(missing.find("/COM3"), std::string::npos) << missing;
 }

@@ -1,5 +1,6 @@
 #include "protocol/Protocol.h"
 #include "serial/Commio.h"
+#include "serial/OpenFailure.h"
 #include "serial/PortNames.h"
 #include "tests/support/PtyPair.h"
 
@@ -76,7 +77,7 @@ TEST(PortNames, PortDirectoryComesFromTheEnvironment)
             << (c.portDir ? c.portDir : "unset") << ' ' << (c.runtimeDir ? c.runtimeDir : "unset");
 }
 
-TEST(PortNames, APortDirectoryOfAnotherUserIsNotUsed)
+TEST(PortNames, APortDirectoryOrLinkOfAnotherUserIsNotUsed)
 {
     if (getuid() != 0)
         GTEST_SKIP() << "handing a directory to another user needs root";
@@ -90,12 +91,20 @@ TEST(PortNames, APortDirectoryOfAnotherUserIsNotUsed)
 
     setenv("VORELDRV_PORT_DIR", foreign.c_str(), 1);
     EXPECT_EQ(ResolveDevice("COMQ"), "");
+    EXPECT_EQ(ResolvePort("COMQ").Error, OpenErrorUntrustedDirectory);
+    EXPECT_EQ(PortDirectoryRefusal(foreign), "it belongs to another user");
     EXPECT_FALSE(UsablePortDirectory());
     EXPECT_FALSE(EnsurePortDirectory());
     TComm comm;
     EXPECT_FALSE(comm.Open("COMQ", false));
-    // The same directory is used once it belongs to us.
+    // Once the directory belongs to us, the link in it that another user owns is still
+    // refused; it is used once it belongs to root (here: this user) as well.
     ASSERT_EQ(chown(foreign.c_str(), 0, 0), 0);
+    const TPortTarget target = ResolvePort("COMQ");
+    EXPECT_EQ(target.Error, OpenErrorUntrustedLink);
+    EXPECT_EQ(target.Device, foreign + "/COMQ");
+    EXPECT_FALSE(comm.Open("COMQ", false));
+    ASSERT_EQ(lchown((foreign + "/COMQ").c_str(), 0, 0), 0);
     EXPECT_EQ(ResolveDevice("COMQ"), foreign + "/COMQ");
     EXPECT_TRUE(comm.Open("COMQ", false));
     comm.Close();
@@ -103,6 +112,62 @@ TEST(PortNames, APortDirectoryOfAnotherUserIsNotUsed)
     setenv("VORELDRV_PORT_DIR", own.c_str(), 1);
     unlink((foreign + "/COMQ").c_str());
     rmdir(foreign.c_str());
+}
+
+// Points the port directory at dir for the length of a scope.
+class TPortDirectoryScope {
+public:
+    explicit TPortDirectoryScope(const std::string& dir) { setenv("VORELDRV_PORT_DIR", dir.c_str(), 1); }
+    ~TPortDirectoryScope() { setenv("VORELDRV_PORT_DIR", UsePrivatePortDirectory().c_str(), 1); }
+};
+
+// Another user who may write in the port directory could point a COM name at a terminal
+// of their own and read what is sent there, the password included.
+TEST(PortNames, APortDirectoryOthersMayChangeIsRefusedWithItsReason)
+{
+    std::string dir = UsePrivatePortDirectory() + "-shared-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir.data()));
+    TPtyPair pty;
+    ASSERT_EQ(symlink(pty.TerminalPath().c_str(), (dir + "/COM15").c_str()), 0);
+    TPortDirectoryScope scope(dir);
+    std::vector<int> reported;
+    SetOpenErrorHandler([&](const std::string&, int error) { reported.push_back(error); });
+
+    const struct {
+        mode_t Mode;
+        std::string Refusal;
+    } cases[] = {
+        {0700, ""},
+        {0755, ""},
+        {0770, "its group may write in it"},
+        {0720, "its group may write in it"},
+        {0777, "other users may write in it"},
+        {01777, "other users may write in it"},
+        {0702, "other users may write in it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        ASSERT_EQ(chmod(dir.c_str(), c.Mode), 0);
+        reported.clear();
+        EXPECT_EQ(PortDirectoryRefusal(dir), c.Refusal);
+        EXPECT_EQ(UsablePortDirectory().has_value(), c.Refusal.empty());
+        EXPECT_EQ(ProbePort(15), c.Refusal.empty() ? "COM15" : "");
+        TComm comm;
+        EXPECT_EQ(comm.Open("COM15", true), c.Refusal.empty());
+        if (c.Refusal.empty())
+            continue;
+        // Refused, not passed over: COM15 does not quietly become /dev/ttyACM2 instead.
+        EXPECT_EQ(reported, std::vector<int>{OpenErrorUntrustedDirectory});
+        const TPortTarget target = ResolvePort("COM15");
+        EXPECT_FALSE(target.Ok);
+        EXPECT_EQ(target.Device, dir);
+        EXPECT_FALSE(EnsurePortDirectory());
+        // A name the directory does not hold is looked for elsewhere as before.
+        EXPECT_EQ(ResolvePort("COMZ").Error, ENOENT);
+    }
+    SetOpenErrorHandler(nullptr);
+    unlink((dir + "/COM15").c_str());
+    rmdir(dir.c_str());
 }
 
 TEST(PortNames, EnsurePortDirectoryCreatesAPrivateDirectory)

@@ -5,8 +5,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <sstream>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -64,6 +69,91 @@ TEST_F(SerialPort, OpenFollowsTheNameRulesAndReportsWhyItFailed)
     SetOpenErrorHandler(nullptr);
     EXPECT_FALSE(comm.Open("com3", true));
     EXPECT_FALSE(comm.IsOpen());
+}
+
+// Files that the kernel reports as opened (or closed) since watching began.
+class TOpenWatch {
+public:
+    explicit TOpenWatch(const std::string& path) : Fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch(Fd, path.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_MODIFY);
+    }
+    ~TOpenWatch() { close(Fd); }
+    int Events() const
+    {
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t n = read(Fd, buffer, sizeof buffer);
+        return n > 0 ? static_cast<int>(n / sizeof(inotify_event)) : 0;
+    }
+
+private:
+    int Fd;
+};
+
+// A name that leads to a file, a folder or a pipe must not get as far as an open for
+// writing, let alone a lock; a character device that is no terminal is let go unlocked.
+TEST_F(SerialPort, OnlyATerminalIsOpenedAndOthersAreRefusedWithTheirReason)
+{
+    const std::string dir = UsePrivatePortDirectory();
+    const std::string file = dir + "/passwd", folder = dir + "/folder", fifo = dir + "/fifo";
+    std::ofstream(file) << "root:x:0:0::/root:/bin/sh\n";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string Target;
+        int Error;
+        bool Watch;
+    } cases[] = {
+        {file, OpenErrorNotCharacterDevice, true},
+        {folder, OpenErrorNotCharacterDevice, true},
+        {fifo, OpenErrorNotCharacterDevice, true},
+        {"/dev/null", ENOTTY, false},
+    };
+    const std::string link = dir + "/COMT";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Target);
+        unlink(link.c_str());
+        ASSERT_EQ(symlink(c.Target.c_str(), link.c_str()), 0);
+        TOpenWatch watch(c.Target);
+        Reports.clear();
+        TComm comm;
+        EXPECT_FALSE(comm.Open("COMT", true));
+        EXPECT_FALSE(comm.IsOpen());
+        EXPECT_EQ(Reports, (std::vector<Report>{{"COMT", c.Error}}));
+        // The same holds for the device path itself.
+        EXPECT_FALSE(comm.Open(c.Target, true));
+        EXPECT_EQ(Reports.back(), Report(c.Target, c.Error));
+        if (c.Watch) {
+            EXPECT_EQ(watch.Events(), 0);
+        }
+    }
+    const std::string content = (std::stringstream() << std::ifstream(file).rdbuf()).str();
+    EXPECT_EQ(content, "root:x:0:0::/root:/bin/sh\n");
+    unlink(link.c_str());
+    unlink(fifo.c_str());
+    rmdir(folder.c_str());
+    unlink(file.c_str());
+}
+
+TEST_F(SerialPort, ADevicePathOpensThatDeviceByTheRulesOfAPort)
+{
+    TPtyPair pty;
+    TComm comm;
+    ASSERT_TRUE(comm.Open(pty.TerminalPath(), true));
+    ASSERT_TRUE(comm.Write("ping"));
+    EXPECT_EQ(pty.ReadMaster(4, 2s), "ping");
+    EXPECT_EQ(ExclusiveFlag(pty.Terminal()), 1);
+
+    TComm other;
+    EXPECT_FALSE(other.Open(pty.TerminalPath(), true));
+    EXPECT_FALSE(other.Open("/dev/ttyVoreldrvMissing", true));
+    // Only an absolute path names a device; anything else without the prefix is no name.
+    EXPECT_FALSE(other.Open(pty.TerminalPath().substr(5), true));
+    EXPECT_EQ(Reports, (std::vector<Report>{{pty.TerminalPath(), EBUSY},
+                                            {"/dev/ttyVoreldrvMissing", ENOENT},
+                                            {pty.TerminalPath().substr(5), 0}}));
+    comm.Close();
+    EXPECT_EQ(ExclusiveFlag(pty.Terminal()), 0);
 }
 
 TEST_F(SerialPort, OpenSetsARaw115200LineWhateverThePortHeldBefore)
