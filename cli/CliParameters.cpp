@@ -1,7 +1,7 @@
 #include "cli/CliParameters.h"
 
 #include "cli/CliFormat.h"
-#include "parameters/ParameterFile.h"
+#include "parameterfile/ParameterFile.h"
 #include "protocol/Protocol.h"
 
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "cli/CliParameters.h"
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
-#include "parameters/ParameterFile.h"
+#include "parameterfile/ParameterFile.h"
 
 #include <cerrno>
 #include <cstring>

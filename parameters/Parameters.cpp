@@ -1,6 +1,6 @@
 #include "parameters/Parameters.h"
 
-#include "parameters/ParameterFile.h"
+#include "parameterfile/ParameterFile.h"
 #include "parameters/WindowFiles.h"
 #include "widgets/ScaledLayout.h"
 

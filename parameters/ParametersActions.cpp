@@ -1,7 +1,7 @@
 #include "parameters/Parameters.h"
 
 #include "console/Mainform.h"
-#include "parameters/ParameterFile.h"
+#include "parameterfile/ParameterFile.h"
 #include "parameters/WindowFiles.h"
 #include "widgets/Beep.h"
 

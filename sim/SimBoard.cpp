@@ -1,6 +1,6 @@
 #include "sim/SimBoard.h"
 
-#include "parameters/ParameterFile.h"
+#include "parameterfile/ParameterFile.h"
 #include "protocol/Codec.h"
 
 #include <algorithm>

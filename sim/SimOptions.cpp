@@ -1,6 +1,6 @@
 #include "sim/SimOptions.h"
 
-#include "parameters/ParameterFile.h"
+#include "parameterfile/ParameterFile.h"
 #include "sim/SimControl.h"
 #include "sim/SimNumbers.h"
 

@@ -2,7 +2,7 @@
 
 #include "CliProcess.h"
 
-#include "parameters/ParameterFile.h"
+#include "parameterfile/ParameterFile.h"
 #include "protocol/Protocol.h"
 #include "serial/Commio.h"
 #include "sim/SimServer.h"

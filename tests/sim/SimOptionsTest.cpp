@@ -1,6 +1,6 @@
 #include "SimLine.h"
 
-#include "parameters/ParameterFile.h"
+#include "parameterfile/ParameterFile.h"
 #include "sim/SimOptions.h"
 
 #include <gtest/gtest.h>

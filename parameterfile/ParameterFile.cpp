@@ -1,4 +1,4 @@
-#include "parameters/ParameterFile.h"
+#include "parameterfile/ParameterFile.h"
 
 #include <algorithm>
 

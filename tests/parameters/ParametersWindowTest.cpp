@@ -1,6 +1,6 @@
 // The parameters window without a board: enabling, control rules, keyboard order, files.
 
-#include "parameters/ParameterFile.h"
+#include "parameterfile/ParameterFile.h"
 #include "parameters/WindowFiles.h"
 #include "tests/support/WindowFixture.h"
 #include "widgets/ScaledLayout.h"

@@ -1,7 +1,7 @@
 // The parameters window opened from the main window against the virtual board: what it
 // reads, what it writes, and when it closes on its own.
 
-#include "parameters/ParameterFile.h"
+#include "parameterfile/ParameterFile.h"
 #include "tests/support/BoardFixture.h"
 
 #include <QComboBox>

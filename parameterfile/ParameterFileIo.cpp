@@ -1,4 +1,4 @@
-#include "parameters/ParameterFile.h"
+#include "parameterfile/ParameterFile.h"
 
 // Values are bytes of the file's 8-bit code page; no character conversion is wanted.
 #define SI_NO_CONVERSION
