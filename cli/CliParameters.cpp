@@ -1,7 +1,6 @@
 #include "cli/CliParameters.h"
 
 #include "cli/CliFormat.h"
-#include "parameterfile/ParameterFile.h"
 #include "protocol/Protocol.h"
 
 #include <atomic>
@@ -48,15 +47,14 @@ const char* ModeText(int32_t mode)
 std::string ParametersText(const TParameterSet& values)
 {
     std::string text;
-    for (size_t i = 0; i < ParameterFileKeys.size(); ++i) {
-        const TParameterControl& control = ParameterControls[i];
-        const int32_t value = values.*ParameterFileKeys[i].Field;
-        std::string caption = control.Caption;
-        if (control.Choice) {
-            const bool known = value >= 0 && value <= control.Max && control.Items[static_cast<size_t>(value)];
-            caption += std::string(": ") + (known ? control.Items[static_cast<size_t>(value)] : "(none)");
+    for (const TParameterInfo& info : ParameterTable) {
+        const int32_t value = values.*info.Field;
+        std::string caption = info.Caption;
+        if (info.Kind == TParameterKind::Choice) {
+            const bool known = value >= 0 && value <= info.Max && info.Items[static_cast<size_t>(value)];
+            caption += std::string(": ") + (known ? info.Items[static_cast<size_t>(value)] : "(none)");
         }
-        text += PadRight(ParameterFileKeys[i].Name, 16) + PadLeft(Decimal(value), 8) + "  " + caption + "\n";
+        text += PadRight(info.Key, 16) + PadLeft(Decimal(value), 8) + "  " + caption + "\n";
     }
     return text;
 }
@@ -64,8 +62,8 @@ std::string ParametersText(const TParameterSet& values)
 std::string ParametersJson(const TParameterSet& values)
 {
     TJsonObject json;
-    for (const TParameterFileKey& key : ParameterFileKeys)
-        json.Add(key.Name, values.*key.Field);
+    for (const TParameterInfo& info : ParameterTable)
+        json.Add(info.Key, values.*info.Field);
     return json.Text();
 }
 

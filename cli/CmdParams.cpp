@@ -34,9 +34,9 @@ bool CheckReadable(const std::string& path)
 // Tells which values of the file the window's bounds changed before they are written.
 void ReportAdjusted(const TParameterSet& file, const TParameterSet& written)
 {
-    for (const TParameterFileKey& key : ParameterFileKeys) {
+    for (const TParameterInfo& key : ParameterTable) {
         if (file.*key.Field != written.*key.Field)
-            std::cerr << "Note: " << key.Name << " " << Decimal(file.*key.Field)
+            std::cerr << "Note: " << key.Key << " " << Decimal(file.*key.Field)
                       << " is outside what the parameters window allows; " << Decimal(written.*key.Field)
                       << " is written instead.\n";
     }
@@ -99,9 +99,9 @@ int RunParamsSet(const TCliArgs& args)
         return ExitBoard;
     }
     bool same = true;
-    for (const TParameterFileKey& key : ParameterFileKeys) {
+    for (const TParameterInfo& key : ParameterTable) {
         if (board.ParameterSet.*key.Field != values.*key.Field) {
-            std::cerr << "Verify failed on " << session->Port() << ": " << key.Name << " is "
+            std::cerr << "Verify failed on " << session->Port() << ": " << key.Key << " is "
                       << Decimal(board.ParameterSet.*key.Field) << ", " << Decimal(values.*key.Field) << " was written.\n";
             same = false;
         }

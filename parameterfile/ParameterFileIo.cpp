@@ -1,5 +1,7 @@
 #include "parameterfile/ParameterFile.h"
 
+#include "protocol/Blanks.h"
+
 // Values are bytes of the file's 8-bit code page; no character conversion is wanted.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
@@ -24,17 +26,6 @@ namespace {
 constexpr const char* SectionName = "Parameters";
 constexpr const char* SavedKey = "Saved";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -52,7 +43,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
 
 std::optional<int32_t> ParseFileInteger(std::string_view text)
 {
-    text = Trim(text);
+    text = TrimBlanks(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
@@ -80,16 +71,14 @@ std::optional<int32_t> ParseFileInteger(std::string_view text)
 
 TParameterSet ReadParameterFile(const std::string& path)
 {
-    TParameterSet values;
-    for (const TParameterFileKey& key : ParameterFileKeys)
-        values.*key.Field = key.Default;
+    TParameterSet values = ParameterFileDefaults();
 
     // CSimpleIniA is SimpleIni's case-insensitive store (CSimpleIniCaseA matches case).
     CSimpleIniA ini;
     if (ini.LoadFile(path.c_str()) < 0)
         return values;
-    for (const TParameterFileKey& key : ParameterFileKeys) {
-        const char* text = ini.GetValue(SectionName, key.Name, nullptr);
+    for (const TParameterInfo& key : ParameterTable) {
+        const char* text = ini.GetValue(SectionName, key.Key, nullptr);
         if (!text)
             continue;
         if (const std::optional<int32_t> value = ParseFileInteger(text))
@@ -126,25 +115,25 @@ std::vector<TLine> SplitLines(const std::string& content)
 // The section name of a header line "[name]", or nothing.
 std::optional<std::string_view> SectionOf(std::string_view line)
 {
-    line = Trim(line);
+    line = TrimBlanks(line);
     if (line.empty() || line.front() != '[')
         return std::nullopt;
     const size_t close = line.find(']');
     if (close == std::string_view::npos)
         return std::nullopt;
-    return Trim(line.substr(1, close - 1));
+    return TrimBlanks(line.substr(1, close - 1));
 }
 
 // The key of a "key=value" line, or nothing for comments, blank and other lines.
 std::optional<std::string_view> KeyOf(std::string_view line)
 {
-    const std::string_view trimmed = Trim(line);
+    const std::string_view trimmed = TrimBlanks(line);
     if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#' || trimmed.front() == '[')
         return std::nullopt;
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos)
         return std::nullopt;
-    return Trim(line.substr(0, equals));
+    return TrimBlanks(line.substr(0, equals));
 }
 
 // A value must stay on its own line, whatever the caller passed.
@@ -327,8 +316,8 @@ bool WriteParameterFile(const std::string& path, const TParameterSet& values, co
 
     std::vector<std::pair<std::string, std::string>> pairs;
     pairs.emplace_back(SavedKey, SingleLine(savedText));
-    for (const TParameterFileKey& key : ParameterFileKeys)
-        pairs.emplace_back(key.Name, std::to_string(values.*key.Field));
+    for (const TParameterInfo& key : ParameterTable)
+        pairs.emplace_back(key.Key, std::to_string(values.*key.Field));
     const std::string updated = UpdatedContent(content, pairs);
 
     std::string temporary;

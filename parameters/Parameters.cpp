@@ -1,6 +1,5 @@
 #include "parameters/Parameters.h"
 
-#include "parameterfile/ParameterFile.h"
 #include "parameters/WindowFiles.h"
 #include "widgets/ScaledLayout.h"
 
@@ -51,9 +50,9 @@ int32_t InitialNumber(int32_t TParameterSet::*field)
     return 0;
 }
 
-QWidget* MakeControl(const TParameterControl& control, QWidget* parent)
+QWidget* MakeControl(const TParameterInfo& control, QWidget* parent)
 {
-    if (control.Choice) {
+    if (control.Kind == TParameterKind::Choice) {
         auto* box = new QComboBox(parent);
         for (const char* item : control.Items)
             if (item)
@@ -100,7 +99,7 @@ TFormParameters::TFormParameters(QWidget* parent)
     ScaledLayoutParameters->FillParent();
     TScaledLayout* content = ScaledLayoutParameters;
     for (int i = 0; i < TParameterSet::Count; ++i) {
-        const TParameterControl& control = ParameterControls[i];
+        const TParameterInfo& control = ParameterTable[i];
         auto* row = new QWidget(content);
         row->setObjectName(RowNames[i].Row);
         content->Place(row, QRectF(RowLeft, RowTop + RowPitch * i, RowWidth, RowHeight), FontSize);

@@ -24,8 +24,8 @@ TParameterSet TFormParameters::ControlValues() const
 {
     TParameterSet values;
     for (int i = 0; i < TParameterSet::Count; ++i) {
-        const TParameterControl& control = ParameterControls[i];
-        values.*control.Field = control.Choice ? static_cast<QComboBox*>(Controls[i])->currentIndex()
+        const TParameterInfo& control = ParameterTable[i];
+        values.*control.Field = control.Kind == TParameterKind::Choice ? static_cast<QComboBox*>(Controls[i])->currentIndex()
                                                : static_cast<QSpinBox*>(Controls[i])->value();
     }
     return values;
@@ -37,9 +37,9 @@ void TFormParameters::ApplyValues(const TParameterSet& incoming)
     // run UpdateEnabling on the way; the caller settles the enabling afterwards.
     const TParameterSet values = ApplyControlRules(incoming, ControlValues());
     for (int i = 0; i < TParameterSet::Count; ++i) {
-        const TParameterControl& control = ParameterControls[i];
+        const TParameterInfo& control = ParameterTable[i];
         const int32_t value = values.*control.Field;
-        if (control.Choice) {
+        if (control.Kind == TParameterKind::Choice) {
             auto* box = static_cast<QComboBox*>(Controls[i]);
             if (value < box->count())
                 box->setCurrentIndex(value < 0 ? -1 : value);

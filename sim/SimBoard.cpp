@@ -1,6 +1,5 @@
 #include "sim/SimBoard.h"
 
-#include "parameterfile/ParameterFile.h"
 #include "protocol/Codec.h"
 
 #include <algorithm>
@@ -259,9 +258,9 @@ std::string TSimBoard::WriteParameters(std::string_view fields)
     if (!fields.empty())
         return "S0";
     // The board takes only values the parameters window can offer.
-    for (const TParameterControl& control : ParameterControls) {
-        const int32_t value = incoming.*control.Field;
-        if (value < control.Min || value > control.Max)
+    for (const TParameterInfo& info : ParameterTable) {
+        const int32_t value = incoming.*info.Field;
+        if (value < info.Min || value > info.Max)
             return "S0";
     }
     if (DroppedParameter >= 0 && DroppedParameter < TParameterSet::Count)

@@ -19,13 +19,11 @@ bool IsReadableFile(const std::string& path)
     return std::filesystem::is_regular_file(path, ignored) && std::ifstream(path).good();
 }
 
-// A parameter by its wire name, which is also its key in a parameter file.
+// A parameter by its key in a parameter file.
 int WireIndex(std::string_view name)
 {
-    for (int i = 0; i < TParameterSet::Count; ++i)
-        if (name == TParameterSet::WireNames[i])
-            return i;
-    return -1;
+    const TParameterInfo* info = FindParameter(name);
+    return info ? info->WirePosition : -1;
 }
 
 // The first line of a file, without its line end; nothing when it cannot be read.

@@ -51,21 +51,21 @@ std::string SimPasswordRule()
 
 TParameterSet DefaultSimParameters()
 {
-    TParameterSet p;
-    p.RampUp = 800;
-    p.Speed = 3000;
-    p.MinPower = 20;
-    p.MaxPower = 80;
-    p.Hall = 2;
-    p.Mode = 1;
-    p.Polarity = 0;
-    p.Current = 2500;
-    p.CurrentTimout = 300;
-    p.PosFW = 1000;
-    p.PosMID = 500;
-    p.PosREV = 0;
-    p.CanAddr = 1;
-    p.MotorTimeout = 10000;
-    p.MiddleBehaviour = 1;
-    return p;
+    return {
+        .RampUp = 800,
+        .Speed = 3000,
+        .MinPower = 20,
+        .MaxPower = 80,
+        .Hall = 2,
+        .Mode = 1,
+        .Polarity = 0,
+        .Current = 2500,
+        .CurrentTimout = 300,
+        .PosFW = 1000,
+        .PosMID = 500,
+        .PosREV = 0,
+        .CanAddr = 1,
+        .MotorTimeout = 10000,
+        .MiddleBehaviour = 1,
+    };
 }

@@ -28,23 +28,23 @@ namespace fs = std::filesystem;
 // A set that differs from a fresh virtual board's in every value, all within the window's bounds.
 TParameterSet ReferenceSet()
 {
-    TParameterSet p;
-    p.RampUp = 1200;
-    p.Speed = 4500;
-    p.MinPower = 15;
-    p.MaxPower = 90;
-    p.Hall = 1;
-    p.Mode = 0;
-    p.Polarity = 1;
-    p.Current = 3000;
-    p.CurrentTimout = 450;
-    p.PosFW = 2000;
-    p.PosMID = 900;
-    p.PosREV = -100;
-    p.CanAddr = 7;
-    p.MotorTimeout = 20000;
-    p.MiddleBehaviour = 0;
-    return p;
+    return {
+        .RampUp = 1200,
+        .Speed = 4500,
+        .MinPower = 15,
+        .MaxPower = 90,
+        .Hall = 1,
+        .Mode = 0,
+        .Polarity = 1,
+        .Current = 3000,
+        .CurrentTimout = 450,
+        .PosFW = 2000,
+        .PosMID = 900,
+        .PosREV = -100,
+        .CanAddr = 7,
+        .MotorTimeout = 20000,
+        .MiddleBehaviour = 0,
+    };
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -137,8 +137,8 @@ TEST_F(CliBoard, ParamsGetThenSetCopiesOneBoardToAnother)
             keys.push_back(line.substr(0, equals));
     ASSERT_EQ(keys.size(), 16u);
     EXPECT_EQ(keys[0], "Saved");
-    for (size_t i = 0; i < ParameterFileKeys.size(); ++i)
-        EXPECT_EQ(keys[i + 1], ParameterFileKeys[i].Name);
+    for (size_t i = 0; i < ParameterTable.size(); ++i)
+        EXPECT_EQ(keys[i + 1], ParameterTable[i].Key);
 
     const TCliResult set = RunCli({"-p", "COM6", "--unlock", "params", "set", file, "--verify"}, "1234\n");
     ASSERT_EQ(set.ExitCode, 0) << set.Err;

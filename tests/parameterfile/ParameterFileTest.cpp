@@ -46,13 +46,7 @@ protected:
         return text.str();
     }
 
-    static TParameterSet Defaults()
-    {
-        TParameterSet values;
-        for (const TParameterFileKey& key : ParameterFileKeys)
-            values.*key.Field = key.Default;
-        return values;
-    }
+    static TParameterSet Defaults() { return ParameterFileDefaults(); }
 
     // A set with every value distinct, so that a swapped key shows.
     static TParameterSet Distinct()
@@ -165,8 +159,8 @@ TEST_F(ParameterFileTest, NewFileHasSavedThenFifteenKeysInWindowOrder)
     const std::string path = PathOf("new.pa1");
     ASSERT_TRUE(WriteParameterFile(path, Distinct(), "01/02/27 10:11:12"));
     std::string expected = "[Parameters]\r\nSaved=01/02/27 10:11:12\r\n";
-    for (const TParameterFileKey& key : ParameterFileKeys)
-        expected += std::string(key.Name) + "=" + std::to_string(Distinct().*key.Field) + "\r\n";
+    for (const TParameterInfo& key : ParameterTable)
+        expected += std::string(key.Key) + "=" + std::to_string(Distinct().*key.Field) + "\r\n";
     EXPECT_EQ(Contents(path), expected);
     EXPECT_EQ(ReadParameterFile(path), Distinct());
 }
@@ -201,9 +195,9 @@ TEST_F(ParameterFileTest, SavingIntoAnExistingFileChangesOnlyItsKeys)
         "# comment inside\r\n"
         "Saved=now\r\n"
         "Hall=" + std::to_string(values.Hall) + "\r\n";
-    for (const TParameterFileKey& key : ParameterFileKeys)
-        if (std::string(key.Name) != "Speed" && std::string(key.Name) != "Hall")
-            expected += std::string(key.Name) + "=" + std::to_string(values.*key.Field) + "\r\n";
+    for (const TParameterInfo& key : ParameterTable)
+        if (std::string(key.Key) != "Speed" && std::string(key.Key) != "Hall")
+            expected += std::string(key.Key) + "=" + std::to_string(values.*key.Field) + "\r\n";
     expected += "\r\n[Tail]\r\nx=y";
     EXPECT_EQ(Contents(path), expected);
     EXPECT_EQ(ReadParameterFile(path), values);

@@ -63,40 +63,45 @@ protected:
     ParametersOnBoardOutOfRange()
     {
         Options.Locked = false;
-        TParameterSet& p = Options.Parameters;
-        p.Hall = 5;            // past the last item: the box keeps its first item
-        p.Polarity = 1;
-        p.Mode = -2;           // negative: no selection
-        p.RampUp = 10000;
-        p.CanAddr = 0;
-        p.Current = 50;
-        p.CurrentTimout = INT32_MAX;
-        p.Speed = 123456;
-        p.MinPower = -1;
-        p.MaxPower = 101;
-        p.PosFW = -1000000;
-        p.PosMID = 500;
-        p.PosREV = INT32_MIN;
-        p.MotorTimeout = 10000000;
-        p.MiddleBehaviour = 1;
+        Options.Parameters = {
+            .RampUp = 10000,
+            .Speed = 123456,
+            .MinPower = -1,
+            .MaxPower = 101,
+            .Hall = 5,         // past the last item: the box keeps its first item
+            .Mode = -2,        // negative: no selection
+            .Polarity = 1,
+            .Current = 50,
+            .CurrentTimout = INT32_MAX,
+            .PosFW = -1000000,
+            .PosMID = 500,
+            .PosREV = INT32_MIN,
+            .CanAddr = 0,
+            .MotorTimeout = 10000000,
+            .MiddleBehaviour = 1,
+        };
     }
 };
 
 TEST_F(ParametersOnBoardOutOfRange, BoardValuesAreShownAndWrittenWithinTheBoxes)
 {
-    TParameterSet shown = Options.Parameters;
-    shown.Hall = 0;
-    shown.Mode = -1;
-    shown.RampUp = 9999;
-    shown.CanAddr = 1;
-    shown.Current = 100;
-    shown.CurrentTimout = 9999;
-    shown.Speed = 99999;
-    shown.MinPower = 0;
-    shown.MaxPower = 100;
-    shown.PosFW = -999999;
-    shown.PosREV = -999999;
-    shown.MotorTimeout = 9999999;
+    const TParameterSet shown {
+        .RampUp = 9999,
+        .Speed = 99999,
+        .MinPower = 0,
+        .MaxPower = 100,
+        .Hall = 0,
+        .Mode = -1,
+        .Polarity = 1,
+        .Current = 100,
+        .CurrentTimout = 9999,
+        .PosFW = -999999,
+        .PosMID = 500,
+        .PosREV = -999999,
+        .CanAddr = 1,
+        .MotorTimeout = 9999999,
+        .MiddleBehaviour = 1,
+    };
     TParameterSet written = shown;
     written.PosMID = -4321;
 

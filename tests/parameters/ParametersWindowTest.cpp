@@ -61,11 +61,8 @@ TEST_F(ParametersWindow, RowsFollowHallAndModeAtEveryChange)
 TEST_F(ParametersWindow, StartsWithFirstItemsAndInitialNumbers)
 {
     const TParameterSet initial = FormParameters->ControlValues();
-    TParameterSet expected;  // all zero but the boxes with a lower bound above 0
-    expected.CanAddr = 1;
-    expected.Current = 200;
-    expected.CurrentTimout = 100;
-    expected.Speed = 100;
+    // All zero but the boxes with a lower bound above 0.
+    const TParameterSet expected {.Speed = 100, .Current = 200, .CurrentTimout = 100, .CanAddr = 1};
     EXPECT_EQ(initial, expected);
     EXPECT_EQ(FormParameters->focusWidget(), FormParameters->ComboBoxHall);
 }
@@ -75,22 +72,23 @@ TEST_F(ParametersWindow, BoardValuesPassThroughTheControlRulesAndAllAreStored)
     TFormParameters& form = *FormParameters;
     form.ComboBoxHall->setCurrentIndex(1);
     form.ComboBoxMiddleBehaviour->setCurrentIndex(1);
-    TParameterSet board;
-    board.Hall = 5;                  // past the end: Hall keeps "Single"
-    board.Polarity = 1;
-    board.Mode = -3;                 // negative: no selection
-    board.RampUp = 12345;            // above 9999
-    board.CanAddr = 0;               // below 1
-    board.Current = 150;
-    board.CurrentTimout = INT32_MIN;
-    board.Speed = 4321;
-    board.MinPower = -1;
-    board.MaxPower = 101;
-    board.PosFW = -1000000;
-    board.PosMID = 999999;
-    board.PosREV = 1000000;
-    board.MotorTimeout = INT32_MAX;
-    board.MiddleBehaviour = 2;       // past the end: keeps "Middle"
+    const TParameterSet board {
+        .RampUp = 12345,             // above 9999
+        .Speed = 4321,
+        .MinPower = -1,
+        .MaxPower = 101,
+        .Hall = 5,                   // past the end: Hall keeps "Single"
+        .Mode = -3,                  // negative: no selection
+        .Polarity = 1,
+        .Current = 150,
+        .CurrentTimout = INT32_MIN,
+        .PosFW = -1000000,
+        .PosMID = 999999,
+        .PosREV = 1000000,
+        .CanAddr = 0,                // below 1
+        .MotorTimeout = INT32_MAX,
+        .MiddleBehaviour = 2,        // past the end: keeps "Middle"
+    };
     Record().ParameterSet = board;
 
     form.LoadControls();
@@ -104,18 +102,23 @@ TEST_F(ParametersWindow, BoardValuesPassThroughTheControlRulesAndAllAreStored)
     EXPECT_FALSE(form.LayoutSpeed->isEnabled());
     Record().ParameterSet = TParameterSet{};
     form.StoreControls();
-    TParameterSet stored = board;
-    stored.Hall = 0;
-    stored.Mode = -1;
-    stored.RampUp = 9999;
-    stored.CanAddr = 1;
-    stored.CurrentTimout = 100;
-    stored.MinPower = 0;
-    stored.MaxPower = 100;
-    stored.PosFW = -999999;
-    stored.PosREV = 999999;
-    stored.MotorTimeout = 9999999;
-    stored.MiddleBehaviour = 1;
+    const TParameterSet stored {
+        .RampUp = 9999,
+        .Speed = 4321,
+        .MinPower = 0,
+        .MaxPower = 100,
+        .Hall = 0,
+        .Mode = -1,
+        .Polarity = 1,
+        .Current = 150,
+        .CurrentTimout = 100,
+        .PosFW = -999999,
+        .PosMID = 999999,
+        .PosREV = 999999,
+        .CanAddr = 1,
+        .MotorTimeout = 9999999,
+        .MiddleBehaviour = 1,
+    };
     EXPECT_EQ(Record().ParameterSet, stored);
 }
 
@@ -234,22 +237,23 @@ protected:
 
 TEST_F(ParametersFiles, SavedValuesLoadBackIntoTheControls)
 {
-    TParameterSet values;
-    values.Hall = 2;
-    values.Polarity = 1;
-    values.Mode = -1;
-    values.RampUp = 9999;
-    values.CanAddr = 17;
-    values.Current = 2500;
-    values.CurrentTimout = 250;
-    values.Speed = 99999;
-    values.MinPower = 5;
-    values.MaxPower = 95;
-    values.PosFW = -999999;
-    values.PosMID = 12;
-    values.PosREV = 999999;
-    values.MotorTimeout = 9999999;
-    values.MiddleBehaviour = 1;
+    const TParameterSet values {
+        .RampUp = 9999,
+        .Speed = 99999,
+        .MinPower = 5,
+        .MaxPower = 95,
+        .Hall = 2,
+        .Mode = -1,
+        .Polarity = 1,
+        .Current = 2500,
+        .CurrentTimout = 250,
+        .PosFW = -999999,
+        .PosMID = 12,
+        .PosREV = 999999,
+        .CanAddr = 17,
+        .MotorTimeout = 9999999,
+        .MiddleBehaviour = 1,
+    };
     FormParameters->ApplyValues(values);
     ASSERT_EQ(FormParameters->ControlValues(), values);
     const QString path = PathOf("set.pa1");
@@ -292,9 +296,7 @@ TEST_F(ParametersFiles, LoadAppliesDefaultsAndControlRules)
     }
 
     // The empty file's full set of defaults, with every switchable row off.
-    TParameterSet defaults;
-    for (const TParameterFileKey& key : ParameterFileKeys)
-        defaults.*key.Field = key.Default;
+    const TParameterSet defaults = ParameterFileDefaults();
     FormParameters->ComboBoxHall->setCurrentIndex(2);
     QFile empty(PathOf("empty.pa1"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));

@@ -185,7 +185,7 @@ TEST_F(Exchange, ReadParametersStoresFifteenFieldsWhileBusy)
     EXPECT_EQ(OnlyFrame(), "R0052\r");
     const int32_t want[] = {100, 3000, 10, 90, 2, 1, 0, 2500, 500, 1000, -500, -99999, 7, 60000, 1};
     for (int i = 0; i < TParameterSet::Count; ++i)
-        EXPECT_EQ(Proto.ParameterSet[i], want[i]) << TParameterSet::WireNames[i];
+        EXPECT_EQ(Proto.ParameterSet[i], want[i]) << ParameterAtWire(i).Key;
     EXPECT_EQ(Clock.Waits(), (std::vector<int> {100, 50}));
     EXPECT_EQ(BusyAtWaits, (std::vector<bool> {true, true}));
     EXPECT_FALSE(Proto.Busy);

@@ -151,7 +151,7 @@ TEST_F(GermanLocale, NumbersOnTheWireIgnoreTheLocale)
     p.ParameterSet = TParameterSet {};
     EXPECT_TRUE(p.ReadParameters());
     for (int i = 0; i < TParameterSet::Count; ++i)
-        EXPECT_EQ(p.ParameterSet[i], values[i]) << TParameterSet::WireNames[i];
+        EXPECT_EQ(p.ParameterSet[i], values[i]) << ParameterAtWire(i).Key;
 
     board.SetReply('O', Framed("O-1234,150,3000,50,1234567,3F0,1,0,"));
     p.CommandBits = 0xB1;

@@ -67,7 +67,7 @@ TEST_F(SimReplies, EachQueryAnswersInItsLayoutWithAValidChecksum)
     EXPECT_EQ(status[6], "0");                   // a board starts locked
     const std::vector<std::string> params = ReplyFields(Line->Ask("R"));
     for (int i = 0; i < TParameterSet::Count; ++i)
-        EXPECT_EQ(params[i], std::to_string(defaults.Parameters[i])) << TParameterSet::WireNames[i];
+        EXPECT_EQ(params[i], std::to_string(defaults.Parameters[i])) << ParameterAtWire(i).Key;
 }
 
 TEST_F(SimReplies, IgnoresThePreambleBadChecksumsAndUnknownCommands)
