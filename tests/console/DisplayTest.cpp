@@ -3,7 +3,7 @@
 #include "console/PortComboBox.h"
 #include "sim/SimServer.h"
 #include "tests/support/PtyPair.h"
-#include "tests/support/WindowFixture.h"
+#include "tests/window-support/WindowFixture.h"
 #include "widgets/ClickLabel.h"
 #include "widgets/Lamp.h"
 

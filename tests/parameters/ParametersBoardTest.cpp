@@ -2,7 +2,7 @@
 // reads, what it writes, and when it closes on its own.
 
 #include "parameterfile/ParameterFile.h"
-#include "tests/support/BoardFixture.h"
+#include "tests/window-support/BoardFixture.h"
 
 #include <QComboBox>
 #include <QPushButton>

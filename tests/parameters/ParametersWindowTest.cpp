@@ -2,7 +2,7 @@
 
 #include "parameterfile/ParameterFile.h"
 #include "parameters/WindowFiles.h"
-#include "tests/support/WindowFixture.h"
+#include "tests/window-support/WindowFixture.h"
 #include "widgets/ScaledLayout.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The password dialog opened from the main window against the virtual board: what is
 // sent, when the operator hears a beep, and how the password button follows the board.
 
-#include "tests/support/BoardFixture.h"
+#include "tests/window-support/BoardFixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>

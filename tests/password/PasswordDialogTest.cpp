@@ -1,6 +1,6 @@
 // The password dialog without a board: what the fields accept, rows per mode, emptying.
 
-#include "tests/support/WindowFixture.h"
+#include "tests/window-support/WindowFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
