@@ -197,6 +197,9 @@ std::string ReplaceFileContent(int folder, const std::string& name, const struct
     if (renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
         const int failure = errno;
         removeTemporary();
+        // In a sticky folder such as /tmp only a file's owner may replace it.
+        if (failure == EPERM && old && old->st_uid != geteuid())
+            return "the file belongs to another user in a folder where only a file's owner may replace it";
         return ErrnoReason(failure, TFileAction::CreateInFolder);
     }
     SyncFolder(folder);

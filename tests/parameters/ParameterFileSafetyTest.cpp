@@ -211,6 +211,21 @@ TEST_F(ParameterFileSafety, UnwritableFolderRewritesOnlyAWritableFileInPlace)
     EXPECT_EQ(Names(locked.string()), (std::vector<std::string>{"in.pa1", "ro.pa1", "second.pa1"}));
 }
 
+TEST_F(ParameterFileSafety, AnotherUsersFileInAStickyFolderIsNotReplaced)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file that belongs to another user";
+    const fs::path sticky = Dir / "sticky";
+    fs::create_directory(sticky);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    const std::string theirs = Put("sticky/theirs.pa1", Original);
+    ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
+    EXPECT_EQ(AsOrdinaryUser([&] { return WriteParameterFile(theirs, Distinct(), "now").Reason; }),
+              "the file belongs to another user in a folder where only a file's owner may replace it");
+    EXPECT_EQ(Contents(theirs), Original);
+    EXPECT_EQ(Names(sticky.string()), std::vector<std::string>{"theirs.pa1"});
+}
+
 TEST_F(ParameterFileSafety, ASaveRemovesWhatKilledSavesLeftAndNothingElse)
 {
     const std::string path = Put("x.pa1", Original);
