@@ -6,30 +6,10 @@
 #include "cli/Commands.h"
 #include "parameterfile/ParameterFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <iostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// A missing or unreadable file would silently give every default; it is refused instead.
-bool CheckReadable(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    const bool ok = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    const int error = fd < 0 ? errno : EISDIR;
-    if (fd >= 0)
-        close(fd);
-    if (!ok)
-        std::cerr << "Cannot read the parameter file " << path << ": " << std::strerror(error)
-                  << "; check the name.\n";
-    return ok;
-}
 
 // Tells which values of the file the window's bounds changed before they are written.
 void ReportAdjusted(const TParameterSet& file, const TParameterSet& written)
@@ -54,8 +34,9 @@ int RunParamsGet(const TCliArgs& args)
     const TParameterSet values = session->Board().ParameterSet;
     if (args.Has("--output")) {
         const std::string path = args.Value("--output");
-        if (!WriteParameterFile(path, values, LocalSavedText(std::time(nullptr)))) {
-            std::cerr << "Cannot write the parameter file " << path << "; check that its folder exists and is writable.\n";
+        if (const TParameterFileSaved saved = WriteParameterFile(path, values, LocalSavedText(std::time(nullptr)));
+            !saved) {
+            std::cerr << saved.Message << "\n";
             return ExitBoard;
         }
     }
@@ -69,9 +50,14 @@ int RunParamsGet(const TCliArgs& args)
 int RunParamsSet(const TCliArgs& args)
 {
     const std::string path = args.Operands.at(0);
-    if (!CheckReadable(path))
+    // A missing file would give every default; it is refused here instead.
+    const TParameterFileRead file = ReadParameterFile(path);
+    if (!file.Found) {
+        std::cerr << "Cannot read the parameter file " << path << ": "
+                  << (file.Reason.empty() ? "it does not exist" : file.Reason) << "; check the name.\n";
         return ExitUsage;
-    const TParameterSet fromFile = ReadParameterFile(path);
+    }
+    const TParameterSet& fromFile = file.Values;
 
     int exitCode = ExitOk;
     const auto session = ConnectFor(args, exitCode);

@@ -5,20 +5,57 @@
 
 #include "protocol/ParameterSet.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// Reads a parameter file; a missing file, section or key, or a value that is no integer,
-// gives that key's default. Values are returned as found, without any bounds applied.
-TParameterSet ReadParameterFile(const std::string& path);
+// No parameter file is larger; bigger files are refused for loading and for saving over.
+constexpr size_t ParameterFileMaxBytes = size_t{1} << 20;
 
-// Writes "Saved" (savedText) and the fifteen values into path, updating an existing file
-// in place. False when nothing was written (read-only file, unwritable folder, ...); the
-// file is then unchanged.
-bool WriteParameterFile(const std::string& path, const TParameterSet& values, const std::string& savedText);
+// What loading a file with this content gives: the fifteen values, each its default where
+// the "Parameters" section or the key is missing or the value is no integer, otherwise as
+// found, without any bounds applied. Names ignore letter case; the first occurrence of a
+// key counts.
+TParameterSet ParseParameterContent(std::string_view content);
+
+// The content a save writes over content: "Saved" and the fifteen keys replaced where they
+// stand, missing ones added, every other line kept. Refusal is empty, or says (as a clause
+// that follows "Cannot save the parameter file NAME: ") why content cannot be kept so that
+// the result reads back as values; Content is then empty.
+struct TParameterContentUpdate {
+    std::string Content;
+    std::string Refusal;
+};
+TParameterContentUpdate UpdateParameterContent(std::string_view content, const TParameterSet& values,
+                                               std::string_view savedText);
+
+struct TParameterFileRead {
+    TParameterSet Values;  // every default unless the file was read
+    bool Found = false;    // the file exists and was read
+    std::string Reason;    // why it could not be read, as a clause; empty when read or missing
+    std::string Message;   // the same as a sentence that names the file
+};
+
+// Reads a parameter file. A missing file gives every default without an error, as a file
+// without the section does; a file that is no regular file, cannot be read or is above
+// ParameterFileMaxBytes gives an error.
+TParameterFileRead ReadParameterFile(const std::string& path);
+
+// What a save came to: true when the file holds the values, else why not.
+struct [[nodiscard]] TParameterFileSaved {
+    std::string Reason;   // as a clause, such as "the file is read-only"
+    std::string Message;  // as a sentence that names the file
+    explicit operator bool() const { return Reason.empty(); }
+};
+
+// Writes "Saved" (savedText) and the fifteen values into path, keeping the rest of an
+// existing file. On failure the file is as it was before, except after a write that failed
+// half-way in the one case where the file is rewritten in place (see FileReplace.h).
+TParameterFileSaved WriteParameterFile(const std::string& path, const TParameterSet& values,
+                                       const std::string& savedText);
 
 // One value of the file: blanks around it ignored, signed decimal or "0x"/"$"
 // hexadecimal within the signed 32-bit range; nothing for any other text.

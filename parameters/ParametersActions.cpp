@@ -110,8 +110,9 @@ void TFormParameters::ButtonSaveToFileClick()
     if (path.isEmpty())
         return;
     const QString saved = SavedText(QDateTime::currentDateTime());
-    // A failed save reports nothing; the file code leaves the old file as it was.
-    WriteParameterFile(QFile::encodeName(path).toStdString(), ControlValues(), saved.toLocal8Bit().toStdString());
+    // A failed save reports nothing yet; the file is then as it was, and the returned
+    // sentence says why.
+    (void)WriteParameterFile(QFile::encodeName(path).toStdString(), ControlValues(), saved.toLocal8Bit().toStdString());
 }
 
 void TFormParameters::ButtonLoadFromFileClick()
@@ -119,6 +120,11 @@ void TFormParameters::ButtonLoadFromFileClick()
     const QString path = OpenDialogPar ? OpenDialogPar() : QString();
     if (path.isEmpty())
         return;
-    ApplyValues(ReadParameterFile(QFile::encodeName(path).toStdString()));
+    // A file that cannot be read (too large, no regular file) leaves the controls as they
+    // were rather than filling them with defaults.
+    const TParameterFileRead file = ReadParameterFile(QFile::encodeName(path).toStdString());
+    if (!file.Reason.empty())
+        return;
+    ApplyValues(file.Values);
     UpdateEnabling();
 }

@@ -6,7 +6,6 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  libsimpleini-dev
   xvfb xauth x11-apps imagemagick fonts-liberation
   locales
 )

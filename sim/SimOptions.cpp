@@ -61,11 +61,13 @@ std::optional<TSimCommandLine> ParseSimCommandLine(const std::vector<std::string
     const std::map<std::string, TSetter> valued = {
         {"--password-file", [&](const std::string& v) { passwordFile = v; return true; }},
         {"--parameters", [&](const std::string& v) {
-             if (!IsReadableFile(v)) {
-                 error = "cannot read the parameter file " + v;
+             const TParameterFileRead file = ReadParameterFile(v);
+             if (!file.Found) {
+                 error = "cannot read the parameter file " + v + ": " +
+                         (file.Reason.empty() ? "it does not exist" : file.Reason);
                  return false;
              }
-             o.Parameters = ReadParameterFile(v);
+             o.Parameters = file.Values;
              return true;
          }},
         {"--param", [&](const std::string& v) {

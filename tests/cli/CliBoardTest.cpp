@@ -128,7 +128,7 @@ TEST_F(CliBoard, ParamsGetThenSetCopiesOneBoardToAnother)
 
     const TCliResult get = RunCli({"-p", "COM5", "params", "get", "-o", file});
     ASSERT_EQ(get.ExitCode, 0) << get.Err;
-    EXPECT_EQ(ReadParameterFile(file), ReferenceSet());
+    EXPECT_EQ(ReadParameterFile(file).Values, ReferenceSet());
     // The window's key order, "Saved" first.
     std::ifstream in(file);
     std::vector<std::string> keys;
@@ -153,6 +153,60 @@ TEST_F(CliBoard, ParamsGetThenSetCopiesOneBoardToAnother)
                         "\"MiddleBehaviour\":0}}\n");
 }
 
+TEST_F(CliBoard, ParamsGetSavesOverItsOwnFileAndNamesTheCauseOfAFailure)
+{
+    TSimOptions reference;
+    reference.Parameters = ReferenceSet();
+    const auto source = StartBoard("COM5", reference);
+    const auto target = StartBoard("COM6");
+    // The second save edits the first one's lines, "Saved" among them.
+    const std::string file = PathOf("twice.pa1");
+    for (int run = 0; run < 2; ++run) {
+        const TCliResult get = RunCli({"-p", "COM5", "params", "get", "-o", file});
+        ASSERT_EQ(get.ExitCode, 0) << get.Err;
+        EXPECT_EQ(ReadParameterFile(file).Values, ReferenceSet());
+    }
+
+    // A hand-edited file that the tool once saved into "successfully" and then loaded as defaults.
+    const std::string edited = PathOf("bench.pa1");
+    std::ofstream(edited, std::ios::binary) << "[Parameters]\r\n[tuned on the bench\r\nSpeed=1\r\n";
+    ASSERT_EQ(RunCli({"-p", "COM5", "params", "get", "-o", edited}).ExitCode, 0);
+    const TCliResult set = RunCli({"-p", "COM6", "--unlock", "params", "set", edited, "--verify"}, "1234\n");
+    ASSERT_EQ(set.ExitCode, 0) << set.Err;
+    EXPECT_EQ(target->Parameters(), ReferenceSet());
+
+    const std::string readOnly = PathOf("ro.pa1");
+    std::ofstream(readOnly) << "[Parameters]\r\n";
+    fs::permissions(readOnly, fs::perms::owner_read);
+    const struct {
+        std::string Path;
+        const char* Reason;
+    } failures[] = {
+        {readOnly, "the file is read-only"},
+        {"/dev/null", "it is a device, not a regular file"},
+        {PathOf("none/x.pa1"), "its folder does not exist"},
+    };
+    for (const auto& failure : failures) {
+        const TCliResult get = RunCli({"-p", "COM5", "params", "get", "-o", failure.Path});
+        EXPECT_EQ(get.ExitCode, 1);
+        EXPECT_EQ(get.Err, "Cannot save the parameter file " + failure.Path + ": " + failure.Reason + ".\n");
+    }
+    std::ifstream unchanged(readOnly, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(unchanged), {}), "[Parameters]\r\n");
+}
+
+TEST_F(CliBoard, ParamsSetRefusesAFileAboveOneMebibyte)
+{
+    const auto board = StartBoard("COM5");
+    const std::string file = PathOf("big.pa1");
+    std::ofstream(file, std::ios::binary) << "[Parameters]\r\nSpeed=5\r\n" << std::string(ParameterFileMaxBytes, ';');
+    const TCliResult set = RunCli({"-p", "COM5", "--unlock", "params", "set", file}, "1234\n");
+    EXPECT_EQ(set.ExitCode, 2);
+    EXPECT_EQ(set.Err, "Cannot read the parameter file " + file +
+                           ": it is larger than 1 MiB, which no parameter file is; check the name.\n");
+    EXPECT_FALSE(SentParameters(*board));
+}
+
 TEST_F(CliBoard, ParamsSetTakesFileDefaultsAndTheWindowsBounds)
 {
     const auto board = StartBoard("COM5");
@@ -161,7 +215,7 @@ TEST_F(CliBoard, ParamsSetTakesFileDefaultsAndTheWindowsBounds)
     std::ofstream(file) << "[Parameters]\r\nCanAddr=0\r\nHall=7\r\nSpeed=0x1388\r\n";
     const TCliResult set = RunCli({"-p", "COM5", "--unlock", "params", "set", file, "--verify"}, "1234\n");
     ASSERT_EQ(set.ExitCode, 0) << set.Err;
-    TParameterSet expected = ReadParameterFile(PathOf("no-such-file.pa1"));  // every default
+    TParameterSet expected = ParseParameterContent({});  // every default
     expected.CanAddr = 1;
     expected.Hall = DefaultSimParameters().Hall;  // the board's own choice stays
     expected.Speed = 5000;

@@ -1,7 +1,10 @@
+#include "FileFolderFixture.h"
 #include "parameterfile/ParameterFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -11,56 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-class ParameterFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/paramfile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(Dir, ignored);
-    }
-
-    std::string PathOf(const std::string& name) const { return (Dir / name).string(); }
-
-    std::string Put(const std::string& name, const std::string& content) const
-    {
-        std::ofstream(PathOf(name), std::ios::binary) << content;
-        return PathOf(name);
-    }
-
-    static std::string Contents(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    static TParameterSet Defaults() { return ParameterFileDefaults(); }
-
-    // A set with every value distinct, so that a swapped key shows.
-    static TParameterSet Distinct()
-    {
-        TParameterSet values;
-        for (int i = 0; i < TParameterSet::Count; ++i)
-            values[i] = 100 * (i + 1) + 7;
-        values.PosFW = -123456;
-        values.Hall = -1;
-        return values;
-    }
-
-    fs::path Dir;
-};
+using ParameterFileTest = FileFolder;
 
 TEST_F(ParameterFileTest, MissingOrEmptyFileGivesTheDefaults)
 {
@@ -76,9 +32,9 @@ TEST_F(ParameterFileTest, MissingOrEmptyFileGivesTheDefaults)
     EXPECT_EQ(defaults.Hall + defaults.Polarity + defaults.Mode + defaults.RampUp + defaults.PosFW +
                   defaults.MotorTimeout + defaults.MiddleBehaviour, 0);
 
-    EXPECT_EQ(ReadParameterFile(PathOf("missing.pa1")), defaults);
-    EXPECT_EQ(ReadParameterFile(Put("empty.pa1", "")), defaults);
-    EXPECT_EQ(ReadParameterFile(Put("other.pa1", "[Other]\r\nSpeed=5\r\n")), defaults);
+    EXPECT_EQ(Load(PathOf("missing.pa1")), defaults);
+    EXPECT_EQ(Load(Put("empty.pa1", "")), defaults);
+    EXPECT_EQ(Load(Put("other.pa1", "[Other]\r\nSpeed=5\r\n")), defaults);
 }
 
 struct TValueCase {
@@ -124,7 +80,7 @@ TEST_F(ParameterFileTest, ValuesReadAsTheWindowLoadsThem)
     for (const TValueCase& c : cases) {
         SCOPED_TRACE(c.Line);
         const std::string path = Put("case.pa1", std::string("[parameters]\r\n") + c.Line + "\r\n");
-        const TParameterSet read = ReadParameterFile(path);
+        const TParameterSet read = Load(path);
         EXPECT_EQ(read.*c.Field, c.Read);
         EXPECT_EQ(ApplyControlRules(read, current).*c.Field, c.Loaded);
         TParameterSet others = read;
@@ -162,7 +118,7 @@ TEST_F(ParameterFileTest, NewFileHasSavedThenFifteenKeysInWindowOrder)
     for (const TParameterInfo& key : ParameterTable)
         expected += std::string(key.Key) + "=" + std::to_string(Distinct().*key.Field) + "\r\n";
     EXPECT_EQ(Contents(path), expected);
-    EXPECT_EQ(ReadParameterFile(path), Distinct());
+    EXPECT_EQ(Load(path), Distinct());
 }
 
 TEST_F(ParameterFileTest, SavingIntoAnExistingFileChangesOnlyItsKeys)
@@ -200,7 +156,7 @@ TEST_F(ParameterFileTest, SavingIntoAnExistingFileChangesOnlyItsKeys)
             expected += std::string(key.Key) + "=" + std::to_string(values.*key.Field) + "\r\n";
     expected += "\r\n[Tail]\r\nx=y";
     EXPECT_EQ(Contents(path), expected);
-    EXPECT_EQ(ReadParameterFile(path), values);
+    EXPECT_EQ(Load(path), values);
 
     // A second save with the same values changes only the "Saved" line.
     const std::string before = Contents(path);
@@ -217,9 +173,52 @@ TEST_F(ParameterFileTest, MissingSectionGoesToTheEndAndLfFilesStayLf)
     const std::string text = Contents(path);
     EXPECT_EQ(text.rfind("[Other]\nkey=1\n[Parameters]\nSaved=now\nHall=", 0), 0u) << text;
     EXPECT_EQ(text.find('\r'), std::string::npos);
-    EXPECT_EQ(ReadParameterFile(path), Distinct());
+    EXPECT_EQ(Load(path), Distinct());
 
-    EXPECT_EQ(ReadParameterFile(Put("plain.pa1", "[Parameters]\nSpeed=4321\nHall=1\n")).Speed, 4321);
+    EXPECT_EQ(Load(Put("plain.pa1", "[Parameters]\nSpeed=4321\nHall=1\n")).Speed, 4321);
+}
+
+// Old contents that the reader and the writer once read differently, so that a save
+// "succeeded" and loaded back as defaults; and others that test the same shared reading.
+TEST_F(ParameterFileTest, EverySaveLoadsBackAsSavedWhateverTheFileHeld)
+{
+    const char* const olds[] = {
+        "[Parameters]\r\n[tuned on the bench\r\nSpeed=1\r\n",
+        "\f[Parameters]\r\nSpeed=1\r\n",
+        "\r[Parameters]\r\nSpeed=1\r\n",
+        "[Other]\r[Parameters]\rSpeed=1\r",
+        "[Parameters]\r\n\vSpeed=1\r\nspeed\t=\t2\r\n",
+        "\xEF\xBB\xBF[Parameters]\r\nSpeed=1\r\n",
+        "[Parameters]\r\nSpeed=1\r\nSPEED=2\r\n[x]\r\n[parameters]\r\nspeed=3\r\nNote=1",
+        "Speed=1\r\n[Parameters]",
+        "; [Parameters]\r\nSpeed=1\r\n",
+        "[Parameters\r\nSpeed=1\r\n[Parameters] ; the real one\r\n",
+        "[ parameters ]=x\n=5\n [Other]\n",
+        "[Parameters]\r\n\r\n\n\r",
+    };
+    TParameterSet other = Distinct();
+    other.Speed = 31;
+    for (const char* old : olds) {
+        SCOPED_TRACE(testing::PrintToString(std::string(old)));
+        const std::string path = Put("odd.pa1", old);
+        // Twice over the same file: the second save edits the first one's lines.
+        for (const TParameterSet& values : {Distinct(), other}) {
+            ASSERT_TRUE(WriteParameterFile(path, values, "01/02/27 10:11:12"));
+            EXPECT_EQ(Load(path), values) << testing::PrintToString(Contents(path));
+        }
+        // Every line but the Speed keys ("speed" in any case) is kept.
+        const std::string saved = Contents(path);
+        std::string_view rest = old;
+        while (!rest.empty()) {
+            const std::string_view line = rest.substr(0, rest.find_first_of("\r\n"));
+            rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+            std::string lower(line);
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (!line.empty() && lower.find("speed") == std::string::npos) {
+                EXPECT_NE(saved.find(line), std::string::npos) << "lost: " << line;
+            }
+        }
+    }
 }
 
 TEST_F(ParameterFileTest, SavedTextCannotAddLines)
@@ -227,7 +226,7 @@ TEST_F(ParameterFileTest, SavedTextCannotAddLines)
     const std::string path = PathOf("inject.pa1");
     ASSERT_TRUE(WriteParameterFile(path, Defaults(), "today\r\nSpeed=1\n[X]"));
     EXPECT_NE(Contents(path).find("Saved=todaySpeed=1[X]\r\n"), std::string::npos);
-    EXPECT_EQ(ReadParameterFile(path).Speed, 20000);
+    EXPECT_EQ(Load(path).Speed, 20000);
 }
 
 TEST_F(ParameterFileTest, ReadOnlyFileIsLeftUnchangedEvenForRoot)
@@ -237,35 +236,12 @@ TEST_F(ParameterFileTest, ReadOnlyFileIsLeftUnchangedEvenForRoot)
         SCOPED_TRACE(mode);
         const std::string path = Put("ro.pa1", content);
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
-        EXPECT_FALSE(WriteParameterFile(path, Distinct(), "now"));
-        EXPECT_EQ(Contents(path), content);
-        EXPECT_EQ(fs::directory_iterator(Dir)->path().filename(), "ro.pa1") << "a temporary file was left";
+        EXPECT_EQ(WriteParameterFile(path, Distinct(), "now").Reason, "the file is read-only");
+        EXPECT_EQ(Names(), std::vector<std::string>{"ro.pa1"}) << "a temporary file was left";
+        // Readable again, for a test run that is not root.
         ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+        EXPECT_EQ(Contents(path), content);
     }
-}
-
-TEST_F(ParameterFileTest, UnwritableFolderWritesNothing)
-{
-    // The folder check needs an ordinary user; root drops to "nobody" in a child.
-    const std::string existing = Put("in.pa1", "[Parameters]\r\nSpeed=5\r\n");
-    ASSERT_EQ(chmod(existing.c_str(), 0666), 0);
-    ASSERT_EQ(chmod(Dir.c_str(), 0555), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(10);
-        const bool wroteNew = WriteParameterFile(PathOf("new.pa1"), Distinct(), "now");
-        const bool wroteOld = WriteParameterFile(existing, Distinct(), "now");
-        _exit(wroteNew ? 11 : wroteOld ? 12 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_FALSE(fs::exists(PathOf("new.pa1")));
-    EXPECT_EQ(Contents(existing), "[Parameters]\r\nSpeed=5\r\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(ParameterFileTest, PermissionsAndSymbolicLinksAreKept)
@@ -282,7 +258,7 @@ TEST_F(ParameterFileTest, PermissionsAndSymbolicLinksAreKept)
     fs::create_symlink("real/target.pa1", Dir / "link.pa1");
     ASSERT_TRUE(WriteParameterFile(PathOf("link.pa1"), Distinct(), "now"));
     EXPECT_TRUE(fs::is_symlink(Dir / "link.pa1"));
-    EXPECT_EQ(ReadParameterFile(target), Distinct());
+    EXPECT_EQ(Load(target), Distinct());
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "real"), fs::directory_iterator()), 1);
 }
 

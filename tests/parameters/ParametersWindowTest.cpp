@@ -308,6 +308,28 @@ TEST_F(ParametersFiles, LoadAppliesDefaultsAndControlRules)
     EXPECT_FALSE(FormParameters->LayoutPos_REV->isEnabled());
 }
 
+TEST_F(ParametersFiles, AFileThatCannotBeReadLeavesTheControlsAsTheyWere)
+{
+    TParameterSet shown;
+    shown.Hall = 2;
+    shown.Mode = 1;
+    shown.CanAddr = 42;
+    shown.Current = 2500;
+    shown.CurrentTimout = 250;
+    shown.Speed = 1234;
+    FormParameters->ApplyValues(shown);
+    ASSERT_EQ(FormParameters->ControlValues(), shown);
+    QFile big(PathOf("big.pa1"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("[Parameters]\r\nSpeed=5\r\n");
+    big.write(QByteArray(ParameterFileMaxBytes, ';'));
+    big.close();
+    Load(PathOf("big.pa1"));
+    EXPECT_EQ(FormParameters->ControlValues(), shown) << "not the defaults of a file without the section";
+    Load(Dir.path());
+    EXPECT_EQ(FormParameters->ControlValues(), shown);
+}
+
 // Runs the dialog that run() opens; inside gets it once it is up and must end it.
 QString WithFileDialog(const std::function<QString()>& run, const std::function<void(QFileDialog&)>& inside)
 {

@@ -150,6 +150,13 @@ TEST(SimOptions, ParametersComeFromAParameterFile)
     values.Speed = 2500;
     values.PosREV = -40;
     EXPECT_EQ(mixed->Options.Parameters, values);
+
+    // A file above the size of any parameter file is refused, not taken as defaults.
+    const std::string big = scratch.Path() + "/big.pa1";
+    std::ofstream(big, std::ios::binary) << "[Parameters]\r\nSpeed=5\r\n" << std::string(ParameterFileMaxBytes, ';');
+    std::string error;
+    EXPECT_FALSE(ParseSimCommandLine({"--parameters", big}, "", error));
+    EXPECT_EQ(error, "cannot read the parameter file " + big + ": it is larger than 1 MiB, which no parameter file is");
 }
 
 }  // namespace
