@@ -55,6 +55,7 @@ TEST_F(ParameterFileTest, ValuesReadAsTheWindowLoadsThem)
         {"Speed=$4E22", &P::Speed, 20002, 20002},
         {"speed=500", &P::Speed, 500, 500},
         {"SPEED = 600", &P::Speed, 600, 600},
+        {"\vSpeed\f=700", &P::Speed, 700, 700},  // the blanks of a control line of the virtual board
         {"Speed=  \t1500  ", &P::Speed, 1500, 1500},
         {"Speed=abc", &P::Speed, 20000, 20000},
         {"Speed=1.5", &P::Speed, 20000, 20000},
