@@ -76,8 +76,7 @@ TEST_F(ParameterFileTest, ValuesReadAsTheWindowLoadsThem)
         {"CanAddr=0", &P::CanAddr, 0, 1},
         {"Speed=50", &P::Speed, 50, 100},
     };
-    TParameterSet current;
-    current.Hall = 1;
+    const TParameterSet current {.Hall = 1};
     for (const TValueCase& c : cases) {
         SCOPED_TRACE(c.Line);
         const std::string path = Put("case.pa1", std::string("[parameters]\r\n") + c.Line + "\r\n");

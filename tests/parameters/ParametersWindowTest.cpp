@@ -310,13 +310,7 @@ TEST_F(ParametersFiles, LoadAppliesDefaultsAndControlRules)
 
 TEST_F(ParametersFiles, AFileThatCannotBeReadLeavesTheControlsAsTheyWere)
 {
-    TParameterSet shown;
-    shown.Hall = 2;
-    shown.Mode = 1;
-    shown.CanAddr = 42;
-    shown.Current = 2500;
-    shown.CurrentTimout = 250;
-    shown.Speed = 1234;
+    const TParameterSet shown {.Speed = 1234, .Hall = 2, .Mode = 1, .Current = 2500, .CurrentTimout = 250, .CanAddr = 42};
     FormParameters->ApplyValues(shown);
     ASSERT_EQ(FormParameters->ControlValues(), shown);
     QFile big(PathOf("big.pa1"));
