@@ -7,10 +7,12 @@
 //   E<password> EnterPassword   P<password> SetPassword   B<hex> sets CommandBits
 // Every further line is the board's reply to the next request frame, as raw bytes (an
 // empty line: no reply); a line that begins with '=' is a body that gets its right
-// checksum and carriage return, so that the fuzzer reaches the field rules. The board sits on a pseudo-terminal published as a COM name; the
-// protocol's sleep seam reads each request frame and writes the next reply right after it,
-// so the exchange's one read finds it. After each operation the record is compared with
-// fuzz/RecordModel, which applies the reply rules to the bytes the read must have got.
+// checksum and carriage return, so that the fuzzer reaches the field rules.
+//
+// The board sits on a pseudo-terminal published as a COM name; the protocol's sleep seam
+// reads each request frame and writes the next reply right after it, so the exchange's one
+// read finds it. After each operation the record is compared with fuzz/RecordModel, which
+// applies the reply rules to the bytes the read must have got.
 
 #include "fuzz/RecordModel.h"
 #include "fuzz/Reference.h"
