@@ -32,7 +32,9 @@ configure_and_build() {
   cmake --build "$build" --target "$@"
 }
 
-# run_target NAME CORPUS LOG LIBFUZZER-OPTIONS...: runs one target; its exit code is the fuzzer's.
+# run_target NAME CORPUS LOG LIBFUZZER-OPTIONS...: runs one target; its exit code is the
+# fuzzer's. With guard_seconds set, a run that lasts longer is stopped and fails.
+guard_seconds=""
 run_target() {
   local name=$1 corpus=$2 log=$3
   shift 3
@@ -40,8 +42,10 @@ run_target() {
   mkdir -p "$artifacts" "$corpus"
   local dict=()
   [ -f "fuzz/dict/$name.dict" ] && dict=(-dict="fuzz/dict/$name.dict")
+  local guard=()
+  [ -n "$guard_seconds" ] && guard=(timeout -k 10 "$guard_seconds")
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$build/fuzz/fuzz-$name" "$@" "${dict[@]}" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+    "${guard[@]}" "$build/fuzz/fuzz-$name" "$@" "${dict[@]}" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1
 }
 
@@ -56,6 +60,7 @@ report() {
     return 0
   fi
   printf '%-12s FAILED  %10s runs (exit code %s), log %s\n' "$name" "${runs:-?}" "$code" "$log"
+  [ "$code" -eq 124 ] && echo "    stopped after $guard_seconds s: it did not end by itself"
   grep -E 'property violated|ERROR: |runtime error:|SUMMARY' "$log" | head -n 8 | sed 's/^/    /'
   local unit
   unit=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
@@ -88,6 +93,8 @@ case "$1" in
     rm -rf "$scratch"
     mkdir -p "$scratch"
     parallel=${FUZZ_PARALLEL:-2}
+    # A fuzzer stuck outside libFuzzer's own time-outs must not hold up the test run.
+    guard_seconds=$(( seconds + 120 ))
     echo "Fuzzing ${#targets[@]} targets for $seconds s each, $parallel at a time"
     for name in "${targets[@]}"; do
       while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
