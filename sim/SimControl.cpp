@@ -154,9 +154,16 @@ TSimControlAnswer TSimControl::Execute(std::string_view line)
         return {"ok stopping", true};
     if (command == "help" && args == 0)
         return {HelpLine};
-    // Echoed in part only, so that the answer stays a readable line.
+    // Echoed in part only, so that the answer stays a readable line; the cut falls between
+    // two UTF-8 characters, never inside one.
     const std::string_view typed = Trim(line);
-    const std::string shown = typed.size() > 60 ? std::string(typed.substr(0, 60)) + "..." : std::string(typed);
+    std::string shown(typed);
+    if (typed.size() > 60) {
+        size_t cut = 60;
+        while (cut > 0 && (static_cast<unsigned char>(typed[cut]) & 0xC0) == 0x80)
+            --cut;
+        shown = std::string(typed.substr(0, cut)) + "...";
+    }
     return {Error("unknown command \"" + shown + "\"; type help")};
 }
 
