@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a normal build, then the tests
-# again under AddressSanitizer with UndefinedBehaviorSanitizer, and the core's thread
-# tests under ThreadSanitizer. Any failure or sanitizer report fails the run.
+# again under AddressSanitizer with UndefinedBehaviorSanitizer, the core's thread tests
+# under ThreadSanitizer, and each fuzz target for a minute. Any failure or sanitizer
+# report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -24,3 +25,6 @@ echo "== ThreadSanitizer (core)"
 scripts/build.sh build-tsan -DVORELDRV_SANITIZE=thread -DVORELDRV_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L thread
+
+echo "== Fuzz targets, 60 s each"
+scripts/fuzz.sh --all 60

@@ -202,11 +202,18 @@ std::vector<std::string_view> Words(std::string_view text)
     return words;
 }
 
-// Echoed in part only, so that the answer stays a readable line.
+// Echoed in part only, so that the answer stays a readable line; the cut falls between
+// two UTF-8 characters, never inside one.
 TSimControlAnswer Unknown(std::string_view line)
 {
     const std::string_view typed = TrimBlanks(line);
-    const std::string shown = typed.size() > 60 ? std::string(typed.substr(0, 60)) + "..." : std::string(typed);
+    std::string shown(typed);
+    if (typed.size() > 60) {
+        size_t cut = 60;
+        while (cut > 0 && (static_cast<unsigned char>(typed[cut]) & 0xC0) == 0x80)
+            --cut;
+        shown = std::string(typed.substr(0, cut)) + "...";
+    }
     return {Error("unknown command \"" + shown + "\"; type help")};
 }
 

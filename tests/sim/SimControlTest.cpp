@@ -58,6 +58,16 @@ TEST_F(SimControlTest, EachCommandAnswersOkOrAnError)
     EXPECT_TRUE(Control.Execute("quit").Quit);
 }
 
+TEST_F(SimControlTest, ALongUnknownCommandIsEchoedCutBetweenCharacters)
+{
+    // The echo keeps 60 bytes; an "é" at bytes 60 and 61 must go whole, not in half.
+    const std::string typed = std::string(59, 'x') + "\xC3\xA9" + "yyy";
+    const std::string answer = Do(typed);
+    EXPECT_EQ(answer, "error: unknown command \"" + std::string(59, 'x') + "...\"; type help");
+    // Cut within plain text, it keeps all 60 bytes.
+    EXPECT_EQ(Do(std::string(70, 'z')), "error: unknown command \"" + std::string(60, 'z') + "...\"; type help");
+}
+
 TEST_F(SimControlTest, CommandsChangeWhatTheBoardSends)
 {
     EXPECT_EQ(Do("fault no-reply 2"), "ok no-reply for the next 2 replies");

@@ -1,0 +1,33 @@
+#pragma once
+// Stops a fuzz run when a property does not hold; libFuzzer then keeps the input as a
+// reproducer, as it does for a crash.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+inline void Require(bool holds, const char* property, const std::string& detail = {})
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "\nproperty violated: %s\n", property);
+    if (!detail.empty())
+        std::fprintf(stderr, "  %s\n", detail.c_str());
+    std::abort();
+}
+
+// Bytes with anything outside printable ASCII escaped, for messages.
+inline std::string Shown(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            out += escape;
+        }
+    }
+    return '"' + out + '"';
+}

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# scripts/bench.sh [SECONDS]
+#
+# Measures the performance figures side by side in one run, under Xvfb, and prints them as
+# a table of ratios: the console's status period (from its virtual board's frame log)
+# against the 100 ms floor; the console's CPU and resident memory while disconnected and
+# while connected against an empty Qt Widgets window of the same build, running at the
+# same time; the time from start to a mapped window, console against empty window; and the
+# wall time of "voreldrv-cli info" against its 750 ms floor. SECONDS (default 30) is each
+# CPU window. The figures are measurements, not pass or fail.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-30}
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
+  sed -n '2,10s/^# \{0,1\}//p' "$0" >&2
+  exit 2
+fi
+repeats=5
+
+scripts/deps.sh
+source scripts/lib/session.sh
+trap cleanup_session EXIT
+build_programs voreldrv-empty-window
+
+work=$session_dir
+start_board COM1 "$work/com1.log"
+start_board COM3 "$work/com3.log"
+start_display
+ticks_per_second=$(getconf CLK_TCK)
+
+now_ms() {
+  echo $(( $(date +%s%N) / 1000000 ))
+}
+
+# startup_ms TITLE PROGRAM: milliseconds from starting PROGRAM to its window being mapped;
+# the program is ended again.
+startup_ms() {
+  local title=$1 program=$2 begin pid
+  begin=$(now_ms)
+  "$program" >/dev/null 2>&1 &
+  pid=$!
+  until xdotool search --onlyvisible --name "^$title" >/dev/null 2>&1; do
+    if [ $(( $(now_ms) - begin )) -gt 30000 ]; then
+      echo "No window \"$title\" within 30 s." >&2
+      return 1
+    fi
+    sleep 0.005
+  done
+  echo $(( $(now_ms) - begin ))
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+
+# median: the middle of the numbers on standard input.
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+# cpu_percent PID... : CPU of each process over the next $seconds, in percent of one core.
+cpu_percent() {
+  local before=() pid i=0
+  for pid in "$@"; do
+    before+=("$(cpu_ticks "$pid")")
+  done
+  sleep "$seconds"
+  for pid in "$@"; do
+    awk -v a="${before[i]}" -v b="$(cpu_ticks "$pid")" -v hz="$ticks_per_second" -v s="$seconds" \
+      'BEGIN { printf "%.2f\n", (b - a) * 100 / hz / s }'
+    i=$(( i + 1 ))
+  done
+}
+
+rss_mib() {
+  awk '/^VmRSS:/ { printf "%.1f\n", $2 / 1024 }' "/proc/$1/status"
+}
+
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f\n", a / b; else print "-" }'
+}
+
+echo "Start-up, $repeats times each"
+console_start=$(for _ in $(seq "$repeats"); do startup_ms VorelDRV build/console/voreldrv; done | median)
+empty_start=$(for _ in $(seq "$repeats"); do startup_ms "Empty window" build/bench/voreldrv-empty-window; done | median)
+
+echo "voreldrv-cli info, $repeats times"
+info_ms=$(for _ in $(seq "$repeats"); do
+  begin=$(now_ms)
+  build/cli/voreldrv-cli -p COM3 info >/dev/null
+  echo $(( $(now_ms) - begin ))
+done | median)
+
+build/bench/voreldrv-empty-window >/dev/null 2>&1 &
+empty=$!
+session_pids+=("$empty")
+build/console/voreldrv >"$work/console.out" 2>&1 &
+console=$!
+session_pids+=("$console")
+window=$(wait_window VorelDRV)
+[ -n "$window" ] || { echo "The console's window did not appear." >&2; exit 1; }
+[ -n "$(wait_window "Empty window")" ] || { echo "The empty window did not appear." >&2; exit 1; }
+sleep 2
+
+echo "CPU and memory disconnected, $seconds s"
+read -r cpu_off empty_cpu_off < <(cpu_percent "$console" "$empty" | paste -sd ' ')
+rss_off=$(rss_mib "$console")
+empty_rss_off=$(rss_mib "$empty")
+
+connect_console "$window" COM1
+wait_polled "$work/com1.log" || { echo "The console did not connect to COM1." >&2; exit 1; }
+sleep 2
+polls_from=$(count_polls "$work/com1.log")
+echo "CPU and memory connected, $seconds s"
+read -r cpu_on empty_cpu_on < <(cpu_percent "$console" "$empty" | paste -sd ' ')
+rss_on=$(rss_mib "$console")
+empty_rss_on=$(rss_mib "$empty")
+
+# Status period: the gaps between the status requests of the connected window. Every fifth
+# gap also holds the counter and text exchanges, so the mean lies above the median.
+awk -v from="$polls_from" '/ rx O/ && ++n > from { if (last) print ($1 - last) / 1000; last = $1 }' \
+  "$work/com1.log" >"$work/gaps"
+period=$(median <"$work/gaps" | xargs printf '%.1f')
+period_mean=$(awk '{ s += $1 } END { printf "%.1f", s / NR }' "$work/gaps")
+
+echo
+echo "Performance, $(nproc) cores, $(. /etc/os-release && echo "$PRETTY_NAME"), Xvfb; CPU in % of one core"
+printf '| %-36s | %12s | %-26s | %5s |\n' figure measured "compared with" ratio
+printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..38})" "$(printf -- '-%.0s' {1..14})" "$(printf -- '-%.0s' {1..28})" "$(printf -- '-%.0s' {1..7})"
+row() {
+  printf '| %-36s | %12s | %-26s | %5s |\n' "$1" "$2" "$3" "$4"
+}
+row "status period (median)" "$period ms" "floor 100 ms" "$(ratio "$period" 100)"
+row "status period (mean)" "$period_mean ms" "floor 100 ms" "$(ratio "$period_mean" 100)"
+row "console CPU, disconnected" "$cpu_off %" "empty window $empty_cpu_off %" "$(ratio "$cpu_off" "$empty_cpu_off")"
+row "console CPU, connected" "$cpu_on %" "empty window $empty_cpu_on %" "$(ratio "$cpu_on" "$empty_cpu_on")"
+row "console memory, disconnected" "$rss_off MiB" "empty window $empty_rss_off MiB" "$(ratio "$rss_off" "$empty_rss_off")"
+row "console memory, connected" "$rss_on MiB" "empty window $empty_rss_on MiB" "$(ratio "$rss_on" "$empty_rss_on")"
+row "start to window mapped (median)" "$console_start ms" "empty window $empty_start ms" "$(ratio "$console_start" "$empty_start")"
+row "voreldrv-cli info (median)" "$info_ms ms" "floor 750 ms" "$(ratio "$info_ms" 750)"
