@@ -17,7 +17,7 @@ constexpr size_t MaxLines = 32;
 
 bool IsBlankLine(std::string_view line)
 {
-    return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    return line.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
 }
 
 }  // namespace
