@@ -31,7 +31,7 @@ bool IsSimPortName(std::string_view name);
 
 // A password the board accepts: 1 to PasswordMaxLength printable ASCII characters, no blank.
 bool IsValidSimPassword(std::string_view password);
-// That rule in words, for messages: "1 to 11 printable characters without blanks".
+// That rule in words, for messages ("1 to N printable characters without blanks").
 std::string SimPasswordRule();
 
 // Why a board could not start, for callers that report each cause differently.
