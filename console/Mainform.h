@@ -3,6 +3,7 @@
 // protocol object.
 
 #include "protocol/Protocol.h"
+#include "version/Version.h"
 
 #include <QColor>
 #include <QWidget>
@@ -25,7 +26,7 @@ class TClickLabel;
 
 // Program texts; the caption is ProgramName, two blanks, ProgramVersion.
 inline constexpr const char* ProgramName = "VorelDRV";
-inline constexpr const char* ProgramVersion = "ver 1.07";
+inline constexpr const char* ProgramVersion = "ver " VORELDRV_VERSION;
 
 class TFormMain : public QWidget {
     Q_OBJECT
