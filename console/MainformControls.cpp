@@ -76,8 +76,10 @@ QPushButton* Button(TScaledLayout* layout, QWidget* parent, const char* name, co
 TLamp* Lamp(TScaledLayout* layout, QWidget* parent, const char* name, const char* text, qreal left)
 {
     TLamp* widget = Named(new TLamp(text, parent), name);
-    layout->Place(widget, QRectF(left, 0, 44, 44), 11);
+    layout->Place(widget, QRectF(left, 0, 44, 44));
+    // The text is placed itself: its bold font would otherwise keep the design size.
     MakeBold(widget->Text());
+    layout->Place(widget->Text(), QRectF(0, 0, 44, 44), 11);
     return widget;
 }
 

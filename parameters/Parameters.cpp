@@ -1,5 +1,6 @@
 #include "parameters/Parameters.h"
 
+#include "parameters/ValueBoxes.h"
 #include "parameters/WindowFiles.h"
 #include "widgets/ScaledLayout.h"
 
@@ -53,17 +54,15 @@ int32_t InitialNumber(int32_t TParameterSet::*field)
 QWidget* MakeControl(const TParameterInfo& control, QWidget* parent)
 {
     if (control.Kind == TParameterKind::Choice) {
-        auto* box = new QComboBox(parent);
+        auto* box = new TChoiceBox(parent);
         for (const char* item : control.Items)
             if (item)
                 box->addItem(item);
         box->setCurrentIndex(0);
         return box;
     }
-    auto* box = new QSpinBox(parent);
+    auto* box = new TNumberBox(parent);
     box->setRange(control.Min, control.Max);
-    // Text typed outside the bounds ends as the nearer bound, as values set from code do.
-    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     box->setValue(InitialNumber(control.Field));
     return box;
 }

@@ -11,6 +11,8 @@ QString RunParameterDialog(QWidget* parent, QFileDialog::AcceptMode mode)
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilter("Parameters (*.pa1)");
+    // The filter reads "Parameters", without its pattern.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setDefaultSuffix("pa1");
     dialog.setDirectory(QDir::currentPath());
     // Overwrite confirmation is on by default for a save dialog; make it explicit.

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <climits>
 
 namespace {
@@ -155,12 +156,73 @@ TEST_F(ParametersWindow, ContentStretchesWithTheWindow)
 
 TEST_F(ParametersWindow, TypedNumberOutsideItsBoundsEndsAtTheNearerBound)
 {
-    QSpinBox* can = FormParameters->NumberBoxCan;
-    can->setValue(50);
-    QTest::keySequence(can, QKeySequence::SelectAll);
-    QTest::keyClicks(can, "0");
-    QTest::keyClick(can, Qt::Key_Return);
-    EXPECT_EQ(can->value(), 1);
+    using TParameters = TFormParameters;
+    struct TCase {
+        QSpinBox* TParameters::*Box;
+        const char* Typed;
+        bool LeaveByTab;  // else Return
+        int Value;
+    };
+    const TCase cases[] = {
+        {&TParameters::NumberBoxSpeed, "200000", true, 99999},
+        {&TParameters::NumberBoxMinPower, "150", false, 100},
+        {&TParameters::NumberBoxCan, "0", false, 1},
+        {&TParameters::NumberBoxPos_FW, "-1234567", true, -999999},
+        {&TParameters::NumberBoxMotorTimeout, "12345678", false, 9999999},
+        {&TParameters::NumberBoxRampUp, "1234", true, 1234},
+        // Text that is no number brings back the value the box had.
+        {&TParameters::NumberBoxCurrent, "-", true, 500},
+    };
+    FormParameters->show();
+    FormParameters->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FormParameters));
+    // Hall "Dual" and Mode "SemiAuto" enable every row.
+    FormParameters->ComboBoxHall->setCurrentIndex(2);
+    FormParameters->ComboBoxMode->setCurrentIndex(1);
+    for (const TCase& c : cases) {
+        QSpinBox* box = FormParameters->*c.Box;
+        SCOPED_TRACE(box->objectName().toStdString() + " " + c.Typed);
+        ASSERT_TRUE(box->isEnabled());
+        box->setValue(500);
+        box->setFocus();
+        QTest::keySequence(box, QKeySequence::SelectAll);
+        QTest::keyClicks(box, c.Typed);
+        QTest::keyClick(box, c.LeaveByTab ? Qt::Key_Tab : Qt::Key_Return);
+        EXPECT_EQ(box->value(), c.Value);
+    }
+    FormParameters->hide();
+}
+
+// Scrolling over the window must not change a value the operator is not editing.
+TEST_F(ParametersWindow, WheelChangesOnlyTheFieldThatHasTheFocus)
+{
+    FormParameters->show();
+    FormParameters->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FormParameters));
+    auto wheel = [](QWidget* target) {
+        const QPointF at = target->rect().center();
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    };
+    QSpinBox* number = FormParameters->NumberBoxRampUp;
+    QComboBox* choice = FormParameters->ComboBoxPolarity;
+    number->setValue(10);
+    choice->setCurrentIndex(0);
+    FormParameters->ButtonLoadFromFile->setFocus();
+    wheel(number);
+    wheel(choice);
+    EXPECT_EQ(number->value(), 10);
+    EXPECT_EQ(choice->currentIndex(), 0);
+    EXPECT_FALSE(number->hasFocus());
+
+    number->setFocus();
+    wheel(number);
+    EXPECT_EQ(number->value(), 9);
+    choice->setFocus();
+    wheel(choice);
+    EXPECT_EQ(choice->currentIndex(), 1);
+    FormParameters->hide();
 }
 
 TEST_F(ParametersWindow, SaveToBoardWithTheLinkDownBeepsOnceAndKeepsTheEdits)
@@ -353,6 +415,10 @@ TEST_F(ParametersFiles, DialogsStartInTheWorkingFolderAddTheSuffixAndAskBeforeOv
     auto expectSetUp = [&folder](QFileDialog& dialog) {
         EXPECT_EQ(dialog.directory().absolutePath(), folder);
         EXPECT_EQ(dialog.nameFilters(), QStringList{"Parameters (*.pa1)"});
+        // The filter list shows the name alone.
+        auto* filter = dialog.findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_TRUE(filter);
+        EXPECT_EQ(filter->currentText(), "Parameters");
         EXPECT_EQ(dialog.defaultSuffix(), "pa1");
         EXPECT_FALSE(dialog.testOption(QFileDialog::ReadOnly));
     };
