@@ -7,6 +7,7 @@
 #include "widgets/ClickLabel.h"
 #include "widgets/Lamp.h"
 #include "widgets/LogoImage.h"
+#include "widgets/MessageLabel.h"
 #include "widgets/PictureButton.h"
 #include "widgets/ScaledLayout.h"
 
@@ -154,6 +155,12 @@ void TFormMain::BuildControls()
     ButtonProva = Button(ScaledLayoutMain, ScaledLayoutMain, "ButtonProva", "Prova", QRectF(472, 400, 80, 22));
     ButtonProva->hide();
 
+    // The free corner between the error panel and the jog buttons: a message there covers
+    // no control.
+    LabelMessage = Named(new TMessageLabel(ScaledLayoutMain), "LabelMessage");
+    ScaledLayoutMain->Place(LabelMessage, QRectF(456, 386, 146, 58), 11);
+    LabelMessage->hide();
+
     TimerDisplay = Named(new QTimer(this), "TimerDisplay");
     TimerDisplay->setInterval(100);
     connect(TimerDisplay, &QTimer::timeout, this, &TFormMain::TimerDisplayTimer);
@@ -248,6 +255,7 @@ void TFormMain::BuildConnectionControls()
     ComboBoxSerial->setCurrentIndex(-1);
     L->Place(ComboBoxSerial, QRectF(16, 432, 105, 22));
     connect(ComboBoxSerial, &TPortComboBox::MouseDown, this, &TFormMain::ComboBoxSerialMouseDown);
+    connect(ComboBoxSerial, &TPortComboBox::KeyboardOpen, this, &TFormMain::ComboBoxSerialMouseDown);
     connect(ComboBoxSerial, &QComboBox::currentIndexChanged, this, &TFormMain::ComboBoxSerialChange);
 
     ButtonConnect = Button(L, L, "ButtonConnect", "Connect", QRectF(16, 466, 105, 22));

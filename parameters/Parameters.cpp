@@ -2,11 +2,13 @@
 
 #include "parameters/ValueBoxes.h"
 #include "parameters/WindowFiles.h"
+#include "widgets/MessageLabel.h"
 #include "widgets/ScaledLayout.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QSpinBox>
 
@@ -146,6 +148,12 @@ TFormParameters::TFormParameters(QWidget* parent)
                                 ButtonLoadFromBoard, ButtonSaveToBoard})
         button->setAutoDefault(false);
 
+    // Right of Reset Encoder, between the last row and the file buttons: covers nothing.
+    LabelMessage = new TMessageLabel(content);
+    LabelMessage->setObjectName("LabelMessage");
+    content->Place(LabelMessage, QRectF(166, 428, 182, 34), 10);
+    LabelMessage->hide();
+
     QWidget* previous = nullptr;
     for (QWidget* next : Controls) {
         if (previous)
@@ -171,6 +179,7 @@ TFormParameters::TFormParameters(QWidget* parent)
     OpenDialogPar = [this] { return RunOpenParameterDialog(this); };
 
     UpdateEnabling();
+    Kept = ControlValues();
     ComboBoxHall->setFocus();
 }
 
@@ -180,4 +189,11 @@ void TFormParameters::showEvent(QShowEvent* event)
     // A window system restoring the window is no new showing and must not re-read the board.
     if (!event->spontaneous())
         FormShow();
+}
+
+void TFormParameters::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous())
+        ++Hides;
+    QDialog::hideEvent(event);
 }

@@ -2,8 +2,16 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
+
+// The folder of the file chosen last in this run; the working folder until then.
+QString& LastFolder()
+{
+    static QString folder;
+    return folder;
+}
 
 QString RunParameterDialog(QWidget* parent, QFileDialog::AcceptMode mode)
 {
@@ -14,12 +22,14 @@ QString RunParameterDialog(QWidget* parent, QFileDialog::AcceptMode mode)
     // The filter reads "Parameters", without its pattern.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setDefaultSuffix("pa1");
-    dialog.setDirectory(QDir::currentPath());
+    dialog.setDirectory(LastFolder().isEmpty() ? QDir::currentPath() : LastFolder());
     // Overwrite confirmation is on by default for a save dialog; make it explicit.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    LastFolder() = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 }  // namespace
@@ -32,6 +42,11 @@ QString RunSaveParameterDialog(QWidget* parent)
 QString RunOpenParameterDialog(QWidget* parent)
 {
     return RunParameterDialog(parent, QFileDialog::AcceptOpen);
+}
+
+void ForgetParameterFolder()
+{
+    LastFolder().clear();
 }
 
 QString SavedText(const QDateTime& when, const QLocale& locale)

@@ -4,6 +4,7 @@
 #include "password/PasswordValidator.h"
 #include "protocol/PasswordRules.h"
 #include "widgets/Beep.h"
+#include "widgets/BusyTime.h"
 
 #include <QEvent>
 #include <QFont>
@@ -108,17 +109,29 @@ void TFormPassword::FormActivate()
 void TFormPassword::ButtonOKClick()
 {
     TDRV_Protocol* protocol = FormMain ? FormMain->ProtocolThread.get() : nullptr;
+    // The dialog closes after OK whatever happened: the main window says what failed.
+    QString failure;
     if (protocol) {
         std::string password = EditEnterPassword->text().toStdString();
         if (ChangeMode) {
-            if (EditConfirmPassword->text() != EditEnterPassword->text())
-                Beep();
-            else if (!protocol->SetPassword(password))
-                Beep();
-        } else if (!protocol->EnterPassword(password)) {
-            Beep();
+            if (EditConfirmPassword->text() != EditEnterPassword->text()) {
+                failure = "The two passwords differ";
+            } else {
+                const TBusyTime busy;
+                if (!protocol->SetPassword(password))
+                    failure = "The board refused the new password";
+            }
+        } else {
+            const TBusyTime busy;
+            if (!protocol->EnterPassword(password))
+                failure = "The board refused the password";
         }
         Wipe(password);
+    }
+    if (!failure.isEmpty()) {
+        Beep();
+        if (FormMain)
+            FormMain->ShowMessage(failure);
     }
     if (FormMain)
         FormMain->UpdateButtons();
