@@ -12,7 +12,7 @@ public:
     explicit TMessageLabel(QWidget* parent = nullptr);
 
     // How long a message shows unless it is kept.
-    static constexpr int ShowMilliseconds = 8000;
+    int ShowMilliseconds = 8000;
 
     // Shows text for ShowMilliseconds; replaces whatever was shown.
     void Show(const QString& text);

@@ -3,6 +3,7 @@
 #include "parameterfile/ParameterFile.h"
 #include "parameters/WindowFiles.h"
 #include "tests/window-support/WindowFixture.h"
+#include "widgets/MessageLabel.h"
 #include "widgets/ScaledLayout.h"
 
 #include <QApplication>
@@ -370,6 +371,36 @@ TEST_F(ParametersFiles, LoadAppliesDefaultsAndControlRules)
     EXPECT_FALSE(FormParameters->LayoutPos_REV->isEnabled());
 }
 
+// A save or load that fails says why beside its beep; a file without the section says that
+// the defaults came.
+TEST_F(ParametersFiles, FailuresAndDefaultsAreSaidInTheWindow)
+{
+    TMessageLabel& message = *FormParameters->LabelMessage;
+    const QString readOnly = PathOf("locked.pa1");
+    QFile locked(readOnly);
+    ASSERT_TRUE(locked.open(QIODevice::WriteOnly));
+    locked.write("[Parameters]\r\nSpeed=5\r\n");
+    locked.close();
+    ASSERT_TRUE(locked.setPermissions(QFile::ReadOwner));
+    Save(readOnly);
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 1);
+    EXPECT_EQ(message.text(), "Cannot save the parameter file " + readOnly + ": the file is read-only.");
+    EXPECT_EQ(message.toolTip(), message.text());
+
+    Load(Dir.path());
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 2);
+    EXPECT_EQ(message.text(), "Cannot read the parameter file " + Dir.path() + ": it is a folder, not a file.");
+
+    QFile other(PathOf("other.pa1"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[Other]\r\nSpeed=5\r\n");
+    other.close();
+    Load(PathOf("other.pa1"));
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 2);
+    EXPECT_EQ(message.text(), "other.pa1 holds no [Parameters] section: the defaults were loaded");
+    EXPECT_EQ(FormParameters->ControlValues(), ParameterFileDefaults());
+}
+
 TEST_F(ParametersFiles, AFileThatCannotBeReadLeavesTheControlsAsTheyWere)
 {
     const TParameterSet shown {.Speed = 1234, .Hall = 2, .Mode = 1, .Current = 2500, .CurrentTimout = 250, .CanAddr = 42};
@@ -407,6 +438,7 @@ TEST_F(ParametersFiles, DialogsStartInTheWorkingFolderAddTheSuffixAndAskBeforeOv
         ~TRestoreFolder() { QDir::setCurrent(Path); }
     } restore;
     ASSERT_TRUE(QDir::setCurrent(Dir.path()));
+    ForgetParameterFolder();
     QFile existing(PathOf("old.pa1"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.close();
@@ -457,6 +489,30 @@ TEST_F(ParametersFiles, DialogsStartInTheWorkingFolderAddTheSuffixAndAskBeforeOv
         dialog.selectFile("old.pa1");
         static_cast<QDialog&>(dialog).accept();  // as the dialog's own button does
     }), folder + "/old.pa1");
+}
+
+TEST_F(ParametersFiles, DialogsStartWhereTheLastFileWasChosen)
+{
+    ForgetParameterFolder();
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("boards"));
+    const QString boards = QDir(Dir.path()).absoluteFilePath("boards");
+    const auto save = [] { return RunSaveParameterDialog(FormParameters); };
+    const auto open = [] { return RunOpenParameterDialog(FormParameters); };
+    EXPECT_EQ(WithFileDialog(save, [&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.directory().absolutePath(), QDir::currentPath());
+        dialog.selectFile(boards + "/first.pa1");
+        static_cast<QDialog&>(dialog).accept();
+    }), boards + "/first.pa1");
+    // The folder is remembered for either dialog, not the file.
+    WithFileDialog(open, [&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.directory().absolutePath(), boards);
+        dialog.reject();
+    });
+    WithFileDialog(save, [&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.directory().absolutePath(), boards);
+        dialog.reject();
+    });
+    ForgetParameterFolder();
 }
 
 TEST(SavedText, DateAloneAtMidnightElseDateBlankLongTime)
