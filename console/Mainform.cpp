@@ -58,6 +58,7 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent)
     // The stop and jog keys must reach this window whichever control has the focus,
     // before a button takes the arrows to move the focus.
     qApp->installEventFilter(this);
+    TBusyTime::WatchInput();
 }
 
 TFormMain::~TFormMain()

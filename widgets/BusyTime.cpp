@@ -79,6 +79,11 @@ private:
 
 }  // namespace
 
+void TBusyTime::WatchInput()
+{
+    TInputWatch::Instance();
+}
+
 TBusyTime::TBusyTime()
 {
     TInputWatch& watch = TInputWatch::Instance();

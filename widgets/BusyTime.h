@@ -17,6 +17,10 @@
 
 class TBusyTime {
 public:
+    // Starts watching the input now, so that the first busy time knows the input before
+    // it; the main window calls it once it exists. A busy time starts it otherwise.
+    static void WatchInput();
+
     TBusyTime();
     ~TBusyTime();
     TBusyTime(const TBusyTime&) = delete;
