@@ -172,6 +172,8 @@ public:
     // Left and Right held down jog like the jog buttons held with the mouse.
     bool JogKeyFwd = false;
     bool JogKeyRev = false;
+    // A mouse-held jog ended by Escape stays ended until a jog button is pressed anew.
+    bool JogMouseStopped = false;
 
 protected:
     // FormClose: ends a running connection so that the board gets its closing frame.
@@ -200,8 +202,6 @@ private:
     bool OperatorKey(QKeyEvent* key);
     // Rebuilds the port list with each port's device, or the reason why none is listed.
     void FillPortList();
-    // A mouse-held jog ended by Escape stays ended until the button is pressed anew.
-    bool JogMouseStopped = false;
 };
 
 extern TFormMain* FormMain;

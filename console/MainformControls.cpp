@@ -295,6 +295,9 @@ void TFormMain::BuildMotionButtons()
     ButtonMANFWD->setAccessibleName("Jog forward");
     L->Place(ButtonMANREV, QRectF(0, 0, 56, 40));
     L->Place(ButtonMANFWD, QRectF(65, 0, 56, 40));
+    // A fresh press jogs again after Escape ended a held one.
+    for (TPictureButton* jog : {ButtonMANREV, ButtonMANFWD})
+        connect(jog, &QPushButton::pressed, this, [this] { JogMouseStopped = false; });
 }
 
 void TFormMain::BuildLogo()

@@ -129,6 +129,36 @@ TEST_F(KeyboardTest, HeldArrowJogsThroughAutoRepeatUntilReleasedOrTheWindowLoses
     }
 }
 
+TEST_F(KeyboardTest, EscapeEndsAJogHeldWithTheMouseUntilTheButtonIsPressedAgain)
+{
+    ConnectAndFocus();
+    QPushButton* jog = FormMain->ButtonMANFWD;
+    auto bitsSince = [this](int64_t since) {
+        std::vector<uint32_t> bits;
+        for (const TPoll& poll : PollsSince(Board, since))
+            bits.push_back(poll.Bits);
+        return bits;
+    };
+    QTest::mousePress(jog, Qt::LeftButton);
+    QTest::qWait(400);
+    const int64_t escape = NowMicros();
+    SendKey(QEvent::KeyPress, Qt::Key_Escape, false);
+    QTest::qWait(500);
+    ASSERT_TRUE(jog->isDown());
+    std::vector<uint32_t> held = bitsSince(escape);
+    ASSERT_GE(held.size(), 3u);
+    EXPECT_EQ(held.front(), 0x80u);
+    EXPECT_EQ(held.back(), 0x00u);
+    QTest::mouseRelease(jog, Qt::LeftButton);
+
+    const int64_t again = NowMicros();
+    QTest::mousePress(jog, Qt::LeftButton);
+    QTest::qWait(500);
+    QTest::mouseRelease(jog, Qt::LeftButton);
+    std::vector<uint32_t> pressed = bitsSince(again);
+    EXPECT_NE(std::find(pressed.begin(), pressed.end(), 0x01u), pressed.end());
+}
+
 // The list opens from the keyboard as from the mouse: ending the connection first and
 // listing the ports anew; a port chosen with the arrows is connected with Space.
 TEST_F(KeyboardTest, PortListOpensChoosesAndConnectsFromTheKeyboard)
