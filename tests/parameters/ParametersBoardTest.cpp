@@ -253,7 +253,7 @@ TEST_F(ParametersOnBoard, ALostLinkClosesAnOpenFileDialogAndNothingIsSavedOrLoad
 
     // A dialog that hands back a file only after its window has gone.
     const auto afterTheWindowWent = [path] {
-        QTest::qWaitFor([] { return !FormParameters->isVisible(); }, 30000);
+        (void)QTest::qWaitFor([] { return !FormParameters->isVisible(); }, 30000);
         return path;
     };
     Board->SetSilent(false);
