@@ -79,6 +79,7 @@ TDRV_Protocol::~TDRV_Protocol()
 void TDRV_Protocol::StopWorker()
 {
     Terminated = true;
+    WakeWorker();
     if (Worker.joinable())
         Worker.join();
 }
@@ -86,6 +87,14 @@ void TDRV_Protocol::StopWorker()
 void TDRV_Protocol::Wait(int milliseconds)
 {
     Sleep(milliseconds);
+}
+
+void TDRV_Protocol::WakeWorker()
+{
+    // Taking the lock once orders the flag's change before the worker's look at it, so
+    // the wake cannot fall between its look and its wait.
+    { std::lock_guard<std::mutex> idle(IdleLock); }
+    IdleWake.notify_all();
 }
 
 void TDRV_Protocol::ResetState()
@@ -292,6 +301,7 @@ bool TDRV_Protocol::Connect(const std::string& portName)
     FailCount = 0;
     LinkLost = false;
     Connected = true;
+    WakeWorker();
     return true;
 }
 
@@ -324,7 +334,13 @@ void TDRV_Protocol::ListPorts(std::vector<std::string>& list)
 void TDRV_Protocol::Execute()
 {
     while (!Terminated) {
-        if (Connected && !Busy) {
+        if (!Connected) {
+            // Ticks count only while connected, so nothing is lost by sleeping until then.
+            std::unique_lock<std::mutex> idle(IdleLock);
+            IdleWake.wait(idle, [this] { return Connected || Terminated; });
+            continue;
+        }
+        if (!Busy) {
             const uint32_t tick = ++TickCount;
             if (tick % StatusPeriod == 0) {
                 std::lock_guard<std::recursive_mutex> port(PortLock);

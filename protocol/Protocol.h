@@ -7,6 +7,7 @@
 #include "serial/Commio.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -134,6 +135,8 @@ private:
     void Execute();
     bool MayPoll() const;
     void Wait(int milliseconds);
+    // Wakes the worker from its idle wait, after Connected or Terminated was set.
+    void WakeWorker();
 
     // Recursive because some holders run whole exchanges inside one hold: the worker checks
     // MayPoll and polls under one hold, EnterPassword keeps it from its E frame through the
@@ -141,5 +144,8 @@ private:
     std::recursive_mutex PortLock;
     TSleepFunction Sleep;
     std::atomic<bool> Terminated{false};
+    // The worker sleeps on IdleWake while not connected, instead of ticking for nothing.
+    std::mutex IdleLock;
+    std::condition_variable IdleWake;
     std::thread Worker;  // declared last: started when everything else is built
 };
