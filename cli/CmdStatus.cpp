@@ -8,6 +8,7 @@
 #include "recording/CsvFile.h"
 #include "recording/StatusCsv.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -96,7 +97,7 @@ int RunStatus(const TCliArgs& args)
 
     // The first row is the newest answer there is (that of the handshake, or of the
     // password's poll with --unlock); every row after it is a later answer.
-    uint64_t last = polls.LastSequence() - 1;
+    uint64_t last = std::max<uint64_t>(polls.LastSequence(), 1) - 1;
     long done = 0;
     Clock::time_point due = Clock::now();
     while (count == 0 || done < count) {

@@ -7,6 +7,7 @@
 
 #include "protocol/LiveStatus.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
