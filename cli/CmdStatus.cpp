@@ -102,9 +102,11 @@ int RunStatus(const TCliArgs& args)
     Clock::time_point due = Clock::now();
     while (count == 0 || done < count) {
         // Rows come only from polls the board has answered since the last row.
-        while (polls.LastSequence() == last) {
+        for (;;) {
             if (StopRequested())
                 return rows.Close() ? (watch ? ExitOk : ExitInterrupted) : ExitLocal;
+            if (polls.LastSequence() != last)
+                break;
             if (session->Board().LinkLost) {
                 rows.Close();
                 std::cerr << session->Port() << " stopped answering; check the cable and the board's power.\n";

@@ -22,4 +22,19 @@ TEST(CliFormat, JsonStringsEscapeWhatWouldBreakTheObject)
               "{\"a\":\"x\",\"n\":-3,\"b\":true,\"o\":{}}");
 }
 
+TEST(CliFormat, BoardTextShowsEveryControlCharacterVisibly)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Motor 40\xC2\xB0" "C \xE2\x82\xAC", "Motor 40\xC2\xB0" "C \xE2\x82\xAC"},  // printable UTF-8 stays
+        {"a\tb\r\nc", "a\\tb\\r\\nc"},
+        {"C:\\path", "C:\\\\path"},  // a backslash doubles, so that no escape is ambiguous
+        {"\x1b]0;x\x07\x7f", "\\x1b]0;x\\x07\\x7f"},
+        {std::string("nul\0", 4), "nul\\x00"},
+        {"csi \xC2\x9B" "2J", "csi \\u009b2J"},  // a C1 control, which some terminals obey
+        {"bad \xB0 byte", "bad \\xb0 byte"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(VisibleText(text), shown) << text;
+}
+
 }  // namespace
