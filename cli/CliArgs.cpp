@@ -13,7 +13,7 @@ namespace {
 
 enum class TValueKind { Flag, Text, Positive, Seconds };
 
-struct TOptionSpec {
+struct TOptionInfo {
     const char* Names;  // as CLI11 takes them: "-o,--output"
     const char* Long;   // the key in TCliArgs::Options
     TValueKind Kind;
@@ -23,7 +23,7 @@ struct TOptionSpec {
 };
 
 // Every option of a command; which command takes which is the command table's business.
-constexpr TOptionSpec OptionSpecs[] = {
+constexpr TOptionInfo OptionTable[] = {
     {"--watch", "--watch", TValueKind::Flag, 0, "", "a row for every status poll the board answers,\nuntil Ctrl-C"},
     {"--interval", "--interval", TValueKind::Positive, 3'600'000, "MS",
      "at most one row per MS milliseconds (1 to 3600000),\nthe newest answered poll"},
@@ -36,30 +36,30 @@ constexpr TOptionSpec OptionSpecs[] = {
     {"--for", "--for", TValueKind::Seconds, 600, "SECONDS", "how long the jog is held (at most 600)"},
 };
 
-const TOptionSpec& SpecOf(const std::string& longName)
+const TOptionInfo& InfoOf(const std::string& longName)
 {
-    for (const TOptionSpec& spec : OptionSpecs)
-        if (longName == spec.Long)
-            return spec;
+    for (const TOptionInfo& info : OptionTable)
+        if (longName == info.Long)
+            return info;
     throw std::logic_error("no option " + longName);
 }
 
-// One sentence when value does not fit spec, else empty.
-std::string ValueProblem(const TOptionSpec& spec, const std::string& value)
+// One sentence when value does not fit the option, else empty.
+std::string ValueProblem(const TOptionInfo& info, const std::string& value)
 {
-    const std::string name = spec.Long;
-    switch (spec.Kind) {
+    const std::string name = info.Long;
+    switch (info.Kind) {
     case TValueKind::Flag:
         return {};
     case TValueKind::Text:
         return value.empty() ? name + " needs a value" : std::string();
     case TValueKind::Positive:
-        if (!ParsePositive(value, spec.Max))
-            return name + " needs a whole number from 1 to " + std::to_string(spec.Max) + ", not '" + value + "'";
+        if (!ParsePositive(value, info.Max))
+            return name + " needs a whole number from 1 to " + std::to_string(info.Max) + ", not '" + value + "'";
         return {};
     case TValueKind::Seconds:
-        if (!ParseSeconds(value, static_cast<double>(spec.Max)))
-            return name + " needs a number of seconds above 0 and at most " + std::to_string(spec.Max)
+        if (!ParseSeconds(value, static_cast<double>(info.Max)))
+            return name + " needs a number of seconds above 0 and at most " + std::to_string(info.Max)
                 + " (such as 2 or 0.5), not '" + value + "'";
         return {};
     }
@@ -153,9 +153,9 @@ struct TParser {
                 entry.App->add_option(command.Operand, entry.Operand, help)->required()->expected(1);
             }
             for (const std::string& option : command.Options) {
-                const TOptionSpec& spec = SpecOf(option);
-                entry.Options[option] = spec.Kind == TValueKind::Flag ? AddFlag(*entry.App, spec.Names, spec.Help)
-                                                                      : AddValued(*entry.App, spec.Names, spec.Type, spec.Help);
+                const TOptionInfo& info = InfoOf(option);
+                entry.Options[option] = info.Kind == TValueKind::Flag ? AddFlag(*entry.App, info.Names, info.Help)
+                                                                      : AddValued(*entry.App, info.Names, info.Type, info.Help);
             }
         }
         Help = Tool.add_subcommand("help", "this help, or the help of one command: help COMMAND");
@@ -318,7 +318,7 @@ std::optional<TCliArgs> ParseCommandLine(const std::vector<std::string>& argv, s
             return std::nullopt;
         }
         const std::string value = values.empty() ? std::string() : values.front();
-        if (std::string problem = ValueProblem(SpecOf(option), value); !problem.empty()) {
+        if (std::string problem = ValueProblem(InfoOf(option), value); !problem.empty()) {
             error = std::move(problem);
             return std::nullopt;
         }

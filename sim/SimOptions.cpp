@@ -50,13 +50,13 @@ namespace {
 
 // Every option of the board, in the order of the help; the valued ones are read in the
 // order given on the command line, so that a later one counts over an earlier one.
-struct TSimOptionSpec {
+struct TSimOptionInfo {
     const char* Name;
     const char* Type;  // the value's name in the help; null for a flag
     const char* Help;
 };
 
-constexpr TSimOptionSpec SimOptionSpecs[] = {
+constexpr TSimOptionInfo SimOptionTable[] = {
     {"--password-file", "FILE",
      "access password: the first line of FILE (default 1234);\nor set VORELDRV_SIM_PASSWORD. No option takes the\n"
      "password itself, so that it never shows in the process list"},
@@ -86,7 +86,7 @@ struct TSimParser {
                  "/tmp/voreldrv-<uid>. It serves until interrupted (Ctrl+C, SIGTERM), then removes the name.",
                  "voreldrv-sim"};
     CLI::Option* Name = nullptr;
-    std::map<const CLI::Option*, const TSimOptionSpec*> Specs;
+    std::map<const CLI::Option*, const TSimOptionInfo*> Infos;
 
     TSimParser()
     {
@@ -96,16 +96,16 @@ struct TSimParser {
         App.get_formatter()->column_width(24);
         const std::string nameHelp = "the name to publish (default COM1)";
         Name = App.add_option("COMn", nameHelp)->expected(0, 1);
-        for (const TSimOptionSpec& spec : SimOptionSpecs) {
+        for (const TSimOptionInfo& info : SimOptionTable) {
             CLI::Option* option = nullptr;
-            const std::string help = spec.Help;
-            if (spec.Type) {
-                option = App.add_option(spec.Name, help)->type_name(spec.Type)->expected(1);
+            const std::string help = info.Help;
+            if (info.Type) {
+                option = App.add_option(info.Name, help)->type_name(info.Type)->expected(1);
                 option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
             } else {
-                option = App.add_flag(spec.Name, help)->disable_flag_override();
+                option = App.add_flag(info.Name, help)->disable_flag_override();
             }
-            Specs[option] = &spec;
+            Infos[option] = &info;
         }
         App.footer(Footer());
     }
@@ -237,10 +237,10 @@ std::optional<TSimCommandLine> ParseSimCommandLine(const std::vector<std::string
     // takes its values one after the other.
     std::map<const CLI::Option*, size_t> taken;
     for (const CLI::Option* option : parser.App.parse_order()) {
-        const auto spec = parser.Specs.find(option);
-        if (spec == parser.Specs.end())
+        const auto info = parser.Infos.find(option);
+        if (info == parser.Infos.end())
             continue;
-        const std::string name = spec->second->Name;
+        const std::string name = info->second->Name;
         if (name == "--unlocked" || name == "--locked") {
             o.Locked = name == "--locked";
         } else if (name == "--count-polls") {
