@@ -166,7 +166,7 @@ bool TDRV_Protocol::PollStatus()
     // One atomic step takes every bit for this request and leaves only the jog bits.
     const uint32_t bits = CommandBits.fetch_and(LevelBits);
     const auto reply = Exchange("O" + FormatHex(bits) + " ", TPurge::First, 50, 100);
-    return reply && ReadFieldList(*reply, 8, [this](int i, std::string_view field) {
+    const bool answered = reply && ReadFieldList(*reply, 8, [this](int i, std::string_view field) {
         switch (i) {
         case 0: SupplyVoltage = ParseDecimalField(field); break;
         case 1: MotorCurrent = ParseDecimalField(field); break;
@@ -178,6 +178,9 @@ bool TDRV_Protocol::PollStatus()
         case 7: ParamLock = ParseDecimalField(field); break;
         }
     });
+    if (answered)
+        StatusPolls.Publish(ConnectionNumber, bits, LiveStatus());
+    return answered;
 }
 
 bool TDRV_Protocol::ReadCounters()
@@ -270,6 +273,15 @@ bool TDRV_Protocol::ResetEncoder()
     return true;
 }
 
+bool TDRV_Protocol::ResetEncoderConfirmed()
+{
+    Busy = true;
+    Wait(200);
+    const bool result = ResultAccepted(Exchange("Z", TPurge::None, 200, 100));
+    Busy = false;
+    return result;
+}
+
 bool TDRV_Protocol::Connect(const std::string& portName)
 {
     if (Connected)
@@ -278,6 +290,7 @@ bool TDRV_Protocol::Connect(const std::string& portName)
         std::lock_guard<std::recursive_mutex> port(PortLock);
         if (!Comm.Open(portName, true))
             return false;
+        ++ConnectionNumber;
         Comm.Write(std::string("\rVT 99\r"));
         Wait(50);
     }

@@ -4,6 +4,7 @@
 
 #include "protocol/LiveStatus.h"
 #include "protocol/ParameterSet.h"
+#include "protocol/StatusStream.h"
 #include "serial/Commio.h"
 
 #include <atomic>
@@ -86,6 +87,11 @@ public:
     // The fifteen parameters; only the thread that runs the GUI-side exchanges touches them.
     TParameterSet ParameterSet;
 
+    // Every answered status poll, in order, for readers on other threads.
+    TStatusStream StatusPolls;
+    // Counts the connections opened; the samples of one connection carry its number.
+    std::atomic<uint64_t> ConnectionNumber{0};
+
     // The worker starts at the end of construction; sleep replaces the real waits.
     explicit TDRV_Protocol(TSleepFunction sleep = RealSleep);
     // Stops and joins the worker before any member goes.
@@ -113,6 +119,8 @@ public:
     bool EnterPassword(const std::string& password);
     bool SetPassword(const std::string& password);
     bool ResetEncoder();
+    // ResetEncoder that also reads the board's reply: true only when the board accepted it.
+    bool ResetEncoderConfirmed();
 
     // Connection lifecycle, on the GUI thread.
     bool Connect(const std::string& portName);
