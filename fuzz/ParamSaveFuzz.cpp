@@ -6,9 +6,9 @@
 //
 // Input: fifteen values as 32-bit little-endian integers in the order of the file's keys,
 // a byte n and n bytes of "Saved" text, then the old content; missing bytes count as zero.
-// One input in eight, chosen by a hash of its bytes, is also saved over a real file and
-// loaded back: the file code does not depend on the content, and each such save costs
-// as much as eight saves in memory.
+// One input in sixteen, chosen by a hash of its bytes, is also saved over a real file and
+// loaded back: the file code does not depend on the content, and a save through a file
+// costs about twice as much as all the checks in memory.
 
 #include "fuzz/ParameterFileReference.h"
 #include "fuzz/Require.h"
@@ -40,7 +40,7 @@ TSave ReadInput(const uint8_t* data, size_t size)
     uint32_t hash = 2166136261u;  // FNV-1a
     for (size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 16777619u;
-    save.ThroughFile = hash % 8 == 0;
+    save.ThroughFile = hash % 16 == 0;
     for (const TParameterInfo& info : ParameterTable) {
         uint32_t value = 0;
         for (int shift = 0; shift < 32; shift += 8)
