@@ -105,18 +105,16 @@ bool IsSavedKeyLine(const TLine& line)
 std::optional<int32_t> Integer(std::string_view text)
 {
     text = Trim(text);
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
+    const bool negative = text.starts_with('-');
+    if (negative || text.starts_with('+'))
         text.remove_prefix(1);
-    }
     int base = 10;
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    } else if (!text.empty() && text[0] == '$') {
-        base = 16;
-        text.remove_prefix(1);
+    for (const std::string_view prefix : {"0x", "0X", "$"}) {
+        if (text.starts_with(prefix)) {
+            base = 16;
+            text.remove_prefix(prefix.size());
+            break;
+        }
     }
     if (text.empty())
         return std::nullopt;
