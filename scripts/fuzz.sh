@@ -10,8 +10,8 @@
 #   scripts/fuzz.sh --all --runs N      every target for N executions (the long campaign)
 #
 # --all runs two targets at a time (FUZZ_PARALLEL=N for another number). Every run ends with
-# a table, one row per target: the executions, wall time, rate, coverage, corpus and peak
-# memory, and whether it held. Apart from the test run's stage, a target keeps what it
+# a table, one row per target: the executions, wall and CPU time, rate, coverage, corpus and
+# peak memory, and whether it held. Apart from the test run's stage, a target keeps what it
 # learns in build-fuzz/corpus/TARGET between runs; the seeds in fuzz/corpus/ are only read.
 # Any crash, leak, time-out, sanitizer report or violated property fails the run and
 # prints the reproducer's path and the command that replays it.
@@ -37,8 +37,8 @@ configure_and_build() {
 }
 
 # run_target NAME CORPUS LOG LIBFUZZER-OPTIONS...: runs one target from the seeds and what
-# CORPUS holds; writes LOG, LOG.code (the fuzzer's exit code) and LOG.seconds (wall time).
-# With guard_seconds set, a run that lasts longer is stopped and fails.
+# CORPUS holds; writes LOG, LOG.code (the fuzzer's exit code) and LOG.times (wall, user and
+# system seconds). With guard_seconds set, a run that lasts longer is stopped and fails.
 guard_seconds=""
 run_target() {
   local name=$1 corpus=$2 log=$3
@@ -50,13 +50,11 @@ run_target() {
   [ -f "fuzz/dict/$name.dict" ] && dict=(-dict="fuzz/dict/$name.dict")
   local guard=()
   [ -n "$guard_seconds" ] && guard=(timeout -k 10 "$guard_seconds")
-  local code=0 started
-  started=$(date +%s)
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  local code=0 TIMEFORMAT='%R %U %S'
+  { time ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "${guard[@]}" "$build/fuzz/fuzz-$name" "$@" "${dict[@]}" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || code=$?
+    -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1; } 2>"$log.times" || code=$?
   echo "$code" >"$log.code"
-  echo "$(( $(date +%s) - started ))" >"$log.seconds"
 }
 
 failed_log() {
@@ -68,30 +66,32 @@ clock() {
   printf '%d:%02d:%02d' $(( $1 / 3600 )) $(( $1 / 60 % 60 )) $(( $1 % 60 ))
 }
 
+# The CPU column is user and system time: on a busy machine it shows what the run itself
+# took, where the wall time also counts the waits for a core.
 table_header() {
-  printf '| %-12s | %-6s | %12s | %8s | %8s | %8s | %7s | %8s |\n' \
-    target result executions time 'exec/s' coverage corpus 'peak RSS'
-  echo '|--------------|--------|-------------:|---------:|---------:|---------:|--------:|---------:|'
+  printf '| %-12s | %-6s | %12s | %8s | %8s | %8s | %8s | %7s | %8s |\n' \
+    target result executions time CPU 'exec/s' coverage corpus 'peak RSS'
+  echo '|--------------|--------|-------------:|---------:|---------:|---------:|---------:|--------:|---------:|'
 }
 
 # table_row NAME LOG: the target's row, from the last figures libFuzzer printed.
 table_row() {
   local name=$1 log=$2
-  local runs seconds rate cov corpus rss result=ok
+  local runs seconds cpu rate cov corpus rss result=ok
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   if [ -z "$runs" ]; then
     # A run stopped by a finding prints no final figures; its last status line has the count.
     runs=$(sed -n 's/^#\([0-9]*\).*/\1/p' "$log" | tail -n 1)
   fi
-  seconds=$(cat "$log.seconds")
+  read -r seconds cpu < <(awk '{ printf "%d %d\n", $1 + 0.5, $2 + $3 + 0.5 }' "$log.times")
   rate='?'
   [ -n "$runs" ] && rate=$(( runs / (seconds > 0 ? seconds : 1) ))
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' "$log" | tail -n 1)
   corpus=$(sed -n 's/.* corp: \([0-9]*\)\/.*/\1/p' "$log" | tail -n 1)
   rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" | tail -n 1)
   failed_log "$log" && result=FAILED
-  printf '| %-12s | %-6s | %12s | %8s | %8s | %8s | %7s | %5s MB |\n' "$name" "$result" "${runs:-?}" \
-    "$(clock "$seconds")" "$rate" "${cov:-?}" "${corpus:-?}" "${rss:-?}"
+  printf '| %-12s | %-6s | %12s | %8s | %8s | %8s | %8s | %7s | %5s MB |\n' "$name" "$result" "${runs:-?}" \
+    "$(clock "$seconds")" "$(clock "$cpu")" "$rate" "${cov:-?}" "${corpus:-?}" "${rss:-?}"
 }
 
 # explain NAME LOG: for a failed run, why, its reproducer and how to replay it.
