@@ -9,23 +9,21 @@
 // empty line: no reply); a line that begins with '=' is a body that gets its right
 // checksum and carriage return, so that the fuzzer reaches the field rules.
 //
-// The board sits on a pseudo-terminal published as a COM name; the protocol's sleep seam
-// reads each request frame and writes the next reply right after it, so the exchange's one
-// read finds it. After each operation the record is compared with fuzz/RecordModel, which
-// applies the reply rules to the bytes the read must have got.
+// The board sits on fuzz/MemoryLine, a serial line in memory under the port's own
+// functions; the protocol's sleep seam takes each request frame and puts the next reply
+// right after it, so the exchange's one read finds it. After each operation the record is
+// compared with fuzz/RecordModel, which applies the reply rules to the bytes the read must
+// have got.
 
+#include "fuzz/MemoryLine.h"
 #include "fuzz/RecordModel.h"
 #include "fuzz/Reference.h"
 #include "fuzz/Require.h"
 #include "protocol/Protocol.h"
-#include "tests/support/PtyPair.h"
 
-#include <chrono>
 #include <deque>
 #include <string>
 #include <string_view>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -35,7 +33,8 @@ namespace {
 constexpr const char* PortName = "COM7";
 constexpr size_t MaxOperations = 24;
 constexpr size_t MaxReplyBytes = 300;
-// A terminal holds 4096 unread bytes; a reply that would not fit is not sent.
+// A pseudo-terminal holds 4096 unread bytes, and the line keeps to that: a reply that
+// would not fit is not sent.
 constexpr size_t MaxUnreadBytes = 4000;
 
 // One request frame as the board saw it, with the outcome its reply must have had.
@@ -48,14 +47,13 @@ struct TRequest {
 // runs the operations.
 class TFuzzLine {
 public:
-    TFuzzLine() { Pty.Publish(PortName); }
+    TFuzzLine() { MemoryLine().PortName = PortName; }
 
     void Begin(std::deque<std::string> replies)
     {
         Owner = std::this_thread::get_id();
         Replies = std::move(replies);
-        Pty.DrainMaster();
-        tcflush(Pty.Terminal(), TCIOFLUSH);
+        MemoryLine().Clear();
         Written.clear();
         Unread.clear();
         Seen.clear();
@@ -67,7 +65,7 @@ public:
     {
         if (std::this_thread::get_id() != Owner)
             return;  // the protocol's idle worker, stopped right after construction
-        Written += Pty.DrainMaster();
+        Written += std::exchange(MemoryLine().ToBoard, {});
         size_t cr;
         while ((cr = Written.find('\r')) != std::string::npos) {
             const std::string frame = Written.substr(0, cr + 1);
@@ -103,11 +101,8 @@ private:
         }
         if (Unread.size() + reply.size() > MaxUnreadBytes)
             reply.clear();
-        if (!reply.empty()) {
-            Require(Pty.WriteMaster(reply), "the reply could be written to the line");
-            Unread += reply;
-            WaitDelivered();
-        }
+        MemoryLine().ToHost += reply;
+        Unread += reply;
         std::string read = Unread.substr(0, limit);
         Unread.erase(0, limit);
         if (letter == 'Q')
@@ -115,22 +110,6 @@ private:
         Seen.push_back({body, Model.Apply(letter, read)});
     }
 
-    // Bytes written to the master reach the terminal a little later; the exchange's one read
-    // must find all of them, as it would after its wait on a real line.
-    void WaitDelivered() const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            int waiting = 0;
-            Require(ioctl(Pty.Terminal(), TIOCINQ, &waiting) == 0, "the terminal's input can be counted");
-            if (static_cast<size_t>(waiting) >= Unread.size())
-                return;
-            Require(std::chrono::steady_clock::now() < deadline, "the line delivers a reply within 10 s");
-            std::this_thread::yield();
-        }
-    }
-
-    TPtyPair Pty;
     std::thread::id Owner;
     std::deque<std::string> Replies;
     std::string Written;  // bytes from the protocol not yet part of a whole frame
@@ -140,11 +119,8 @@ private:
 
 TFuzzLine& Line()
 {
-    static TFuzzLine* line = [] {
-        UsePrivatePortDirectory();
-        return new TFuzzLine;
-    }();
-    return *line;
+    static TFuzzLine line;
+    return line;
 }
 
 // One protocol object for the whole run: starting and joining a thread per input would cost
@@ -217,7 +193,7 @@ void RunOperation(TDRV_Protocol& protocol, TFuzzLine& line, uint32_t& commandBit
         return;
     }
     if (std::string_view("OCDRSEPZQ").find(op) != std::string_view::npos && !protocol.Comm.IsOpen())
-        Require(protocol.Comm.Open(PortName, false), "the pseudo-terminal opens as a port");
+        Require(protocol.Comm.Open(PortName, false), "the line opens as a port");
 
     const bool wasConnected = protocol.Connected;
     const TParameterSet parameters = protocol.ParameterSet;

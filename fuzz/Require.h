@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 inline void Require(bool holds, const char* property, const std::string& detail = {})
 {
@@ -14,6 +15,17 @@ inline void Require(bool holds, const char* property, const std::string& detail 
     if (!detail.empty())
         std::fprintf(stderr, "  %s\n", detail.c_str());
     std::abort();
+}
+
+// The same with a detail that is made only when the property fails: a target checks
+// thousands of properties a second, and escaping the input for each would cost more than
+// the checks.
+template <typename MakeDetail>
+    requires std::is_invocable_r_v<std::string, MakeDetail>
+inline void Require(bool holds, const char* property, MakeDetail&& makeDetail)
+{
+    if (!holds)
+        Require(false, property, std::string(makeDetail()));
 }
 
 // Bytes with anything outside printable ASCII escaped, for messages.

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
 
         const TSimControlAnswer answer = control.Execute(line);
-        const std::string context = Shown(std::string(line)) + " -> " + Shown(answer.Text);
+        const auto context = [&] { return Shown(std::string(line)) + " -> " + Shown(answer.Text); };
         Require(answer.Text.empty() == IsBlankLine(line), "every command line gets an answer, a blank one none", context);
         if (answer.Text.empty())
             continue;
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The status line shows the diagnostic text; it must stay one line whatever was set.
         const TSimControlAnswer status = control.Execute("status");
         Require(status.Text.rfind("ok ", 0) == 0 && status.Text.find('\n') == std::string::npos,
-                "the status line is one line", Shown(status.Text));
-        Require(Reference::IsUtf8(status.Text), "the status line is UTF-8", Shown(status.Text));
+                "the status line is one line", [&] { return Shown(status.Text); });
+        Require(Reference::IsUtf8(status.Text), "the status line is UTF-8", [&] { return Shown(status.Text); });
     }
     return 0;
 }

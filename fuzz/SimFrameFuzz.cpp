@@ -49,14 +49,14 @@ void CheckReply(const std::string& frame, const std::optional<std::string>& body
                 const TParameterSet& before)
 {
     if (!Reference::ValidFrame(frame)) {
-        Require(!body, "a damaged request gets no reply", Shown(frame));
+        Require(!body, "a damaged request gets no reply", [&] { return Shown(frame); });
         return;
     }
     if (!body)
         return;
     const char letter = frame[0];
     const std::string reply = BuildFrame(*body);
-    const std::string context = Shown(frame) + " -> " + Shown(reply);
+    const auto context = [&] { return Shown(frame) + " -> " + Shown(reply); };
     Require(!body->empty() && body->front() == letter, "the reply leads with the request's letter", context);
     Require(body->find('\r') == std::string::npos, "a reply body holds no carriage return", context);
     if (const size_t limit = ReadLimit(letter))

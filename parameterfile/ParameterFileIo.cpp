@@ -4,6 +4,7 @@
 #include "parameterfile/SaveTarget.h"
 #include "parameterfile/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,9 +28,17 @@ bool ReadParameterBytes(int fd, std::string& content, struct stat& info, std::st
         reason = TooLargeReason();
         return false;
     }
-    content.resize(ParameterFileMaxBytes + 1);
+    // Room for the size the file has now and one byte more, which shows a file that grew
+    // while it was read; it grows to one byte above the limit at most. A buffer of the
+    // limit's size would cost a megabyte, zeroed, for every load and save of a small file.
+    content.resize(static_cast<size_t>(info.st_size) + 1);
     size_t size = 0;
-    while (size < content.size()) {
+    for (;;) {
+        if (size == content.size()) {
+            if (size > ParameterFileMaxBytes)
+                break;
+            content.resize(std::min(2 * size, ParameterFileMaxBytes + 1));
+        }
         const ssize_t count = read(fd, content.data() + size, content.size() - size);
         if (count < 0 && errno == EINTR)
             continue;

@@ -146,6 +146,10 @@ TParameterContentUpdate UpdateParameterContent(std::string_view content, const T
             if (i > 0 && lines[i - 1].Ending.empty())
                 result.append(newline);
             result.append(added);
+            // After a lone CR, an empty line that ends in LF would read as the CR's LF and
+            // vanish; the last added line then ends in CR LF.
+            if (newline == "\r" && i < lines.size() && lines[i].Text.empty() && lines[i].Ending == "\n")
+                result.append("\n");
         }
         if (i == lines.size())
             break;

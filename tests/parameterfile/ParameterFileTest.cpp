@@ -236,6 +236,17 @@ TEST_F(ParameterFileTest, EverySaveLoadsBackAsSavedWhateverTheFileHeld)
     }
 }
 
+TEST_F(ParameterFileTest, EmptyLfLineAfterKeysAddedToACrFileIsKept)
+{
+    // The added keys end in CR, as the file's first line does; the empty line after them
+    // must not become the LF of a CR LF.
+    const std::string path = Put("cr.pa1", "[Parameters]\rSpeed=1\r\n\n; note\r");
+    ASSERT_TRUE(WriteParameterFile(path, Distinct(), "now"));
+    const std::string text = Contents(path);
+    EXPECT_TRUE(text.ends_with("\n\n; note\r")) << testing::PrintToString(text);
+    EXPECT_EQ(Load(path), Distinct());
+}
+
 TEST_F(ParameterFileTest, SavedTextCannotAddLines)
 {
     const std::string path = PathOf("inject.pa1");
