@@ -56,6 +56,19 @@ bool Distinctive(const std::string& value)
         && !has([](unsigned char c) { return std::isspace(c); });
 }
 
+// The message with every quoted argument masked, so that the variable is found only where
+// the message says it of its own, not where an argument and the quotes around it spell it.
+std::string WithoutArguments(std::string message, const std::vector<std::string>& args)
+{
+    for (const std::string& arg : args) {
+        if (arg.empty())
+            continue;
+        for (size_t at = message.find(arg); at != std::string::npos; at = message.find(arg, at + 1))
+            message.replace(at, arg.size(), "\x01");
+    }
+    return message;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -83,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(error.find(FilePassword) == std::string::npos || ArgumentsContain(args, FilePassword),
                 "the password file's password stays out of messages", error);
         if (Distinctive(variable) && !ArgumentsContain(args, variable))
-            Require(error.find(variable) == std::string::npos, "the password variable stays out of messages", error);
+            Require(WithoutArguments(error, args).find(variable) == std::string::npos,
+                    "the password variable stays out of messages", error);
         return 0;
     }
     if (line->Help || line->Version)
