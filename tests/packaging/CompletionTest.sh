@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bash completion of voreldrv-cli as a user meets it at the Tab key: commands, their
 # words and options, and for -p the COM names that the tool's own `ports` lists while a
-# virtual board publishes one; a tool that fails completes nothing and prints nothing.
+# virtual board publishes one; every command its --help lists is offered; a tool that
+# fails completes nothing and prints nothing.
 #
 #   CompletionTest.sh <voreldrv-cli> <voreldrv-sim> <completion script>
 set -uo pipefail
@@ -52,6 +53,17 @@ expect "$cli -p COM7 move fwd --" "--help --timeout --wait"
 expect "$cli jog rev --f" "--for"
 expect "$cli status --w" "--watch"
 expect "$cli status --watch --interval " ""
+
+# Every command that the tool's --help lists is offered, so the completion cannot fall
+# behind the tool.
+offered=" $(complete_line "$cli ") "
+for command in $("$cli" --help | awk '/^[A-Za-z ]*[Cc]ommands:[ \t]*$/ { s = 1; next }
+                                      s && /^[ \t]+[a-z]/ { print $1; next } { s = 0 }' | sort -u); do
+    if [[ $offered != *" $command "* ]]; then
+        echo "FAIL: '$cli <Tab>' does not offer '$command', which --help lists"
+        failures=$((failures + 1))
+    fi
+done
 
 # COM names from the tool's port list, with a virtual board published as COM7.
 export VORELDRV_PORT_DIR="$work/ports"
