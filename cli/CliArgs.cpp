@@ -2,6 +2,9 @@
 
 #include "cli/CliCommands.h"
 #include "serial/PortNames.h"
+#include "version/Version.h"
+
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -10,96 +13,188 @@ namespace {
 
 enum class TValueKind { Flag, Text, Positive, Seconds };
 
-struct TOptionSpec {
-    const char* Long;
-    const char* Short;  // null when there is none
+struct TOptionInfo {
+    const char* Names;  // as CLI11 takes them: "-o,--output"
+    const char* Long;   // the key in TCliArgs::Options
     TValueKind Kind;
     long Max;           // for Positive and Seconds
+    const char* Type;   // the value's name in the help
+    const char* Help;
 };
 
-// Every option of the tool; which command may use which is the command table's business.
-constexpr TOptionSpec OptionSpecs[] = {
-    {"--port", "-p", TValueKind::Text, 0},
-    {"--json", nullptr, TValueKind::Flag, 0},
-    {"--unlock", nullptr, TValueKind::Flag, 0},
-    {"--help", "-h", TValueKind::Flag, 0},
-    {"--watch", nullptr, TValueKind::Flag, 0},
-    {"--interval", nullptr, TValueKind::Positive, 3'600'000},
-    {"--count", nullptr, TValueKind::Positive, 1'000'000'000},
-    {"--csv", nullptr, TValueKind::Text, 0},
-    {"--output", "-o", TValueKind::Text, 0},
-    {"--verify", nullptr, TValueKind::Flag, 0},
-    {"--wait", nullptr, TValueKind::Flag, 0},
-    {"--timeout", nullptr, TValueKind::Seconds, 3600},
-    {"--for", nullptr, TValueKind::Seconds, 600},
+// Every option of a command; which command takes which is the command table's business.
+constexpr TOptionInfo OptionTable[] = {
+    {"--watch", "--watch", TValueKind::Flag, 0, "", "a row for every status poll the board answers,\nuntil Ctrl-C"},
+    {"--interval", "--interval", TValueKind::Positive, 3'600'000, "MS",
+     "at most one row per MS milliseconds (1 to 3600000),\nthe newest answered poll"},
+    {"--count", "--count", TValueKind::Positive, 1'000'000'000, "N", "stop after N rows (implies --watch)"},
+    {"--csv", "--csv", TValueKind::Text, 0, "FILE", "append the rows to FILE as CSV; - for standard output"},
+    {"-o,--output", "--output", TValueKind::Text, 0, "FILE.pa1", "write the parameters to a parameter file"},
+    {"--verify", "--verify", TValueKind::Flag, 0, "", "read the parameters back and compare them"},
+    {"--wait", "--wait", TValueKind::Flag, 0, "", "wait until the position is reached (stop: until\nthe motor stands)"},
+    {"--timeout", "--timeout", TValueKind::Seconds, 3600, "SECONDS", "how long --wait waits at most (default 60)"},
+    {"--for", "--for", TValueKind::Seconds, 600, "SECONDS", "how long the jog is held (at most 600)"},
 };
 
-const TOptionSpec* FindOption(const std::string& name)
+const TOptionInfo& InfoOf(const std::string& longName)
 {
-    for (const TOptionSpec& spec : OptionSpecs)
-        if (name == spec.Long || (spec.Short && name == spec.Short))
-            return &spec;
-    return nullptr;
+    for (const TOptionInfo& info : OptionTable)
+        if (longName == info.Long)
+            return info;
+    throw std::logic_error("no option " + longName);
 }
 
-const TCliCommand* FindCommand(const std::vector<std::string>& words, size_t& used)
+// One sentence when value does not fit the option, else empty.
+std::string ValueProblem(const TOptionInfo& info, const std::string& value)
 {
-    for (size_t count : {size_t{2}, size_t{1}}) {
-        if (words.size() < count)
-            continue;
-        std::string name = words[0];
-        if (count == 2)
-            name += " " + words[1];
+    const std::string name = info.Long;
+    switch (info.Kind) {
+    case TValueKind::Flag:
+        return {};
+    case TValueKind::Text:
+        return value.empty() ? name + " needs a value" : std::string();
+    case TValueKind::Positive:
+        if (!ParsePositive(value, info.Max))
+            return name + " needs a whole number from 1 to " + std::to_string(info.Max) + ", not '" + value + "'";
+        return {};
+    case TValueKind::Seconds:
+        if (!ParseSeconds(value, static_cast<double>(info.Max)))
+            return name + " needs a number of seconds above 0 and at most " + std::to_string(info.Max)
+                + " (such as 2 or 0.5), not '" + value + "'";
+        return {};
+    }
+    return {};
+}
+
+// A valued option without a variable: its values are read from its results, so that one
+// given twice is noticed rather than silently overwritten.
+CLI::Option* AddValued(CLI::App& app, const char* names, const char* type, const std::string& help)
+{
+    return app.add_option(names, help)->type_name(type)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+// A flag, counted when given.
+CLI::Option* AddFlag(CLI::App& app, const char* names, const std::string& help)
+{
+    // "--json=no" would read as the flag given; a flag takes no value at all.
+    return app.add_flag(names, help)->disable_flag_override();
+}
+
+std::vector<CLI::App*> AllSubcommands(CLI::App& app)
+{
+    return app.get_subcommands([](CLI::App*) { return true; });
+}
+
+// The command line as CLI11 sees it: the global options on the tool, one subcommand per
+// command (two levels for "params get" and "password change"), and "help".
+struct TParser {
+    CLI::App Tool{"voreldrv-cli: the motor controller board from the command line.", "voreldrv-cli"};
+    CLI::Option* Port = nullptr;
+    CLI::Option* Json = nullptr;
+    CLI::Option* Unlock = nullptr;
+    CLI::App* Help = nullptr;
+    std::vector<std::string> HelpTopic;
+    struct TCommandApp {
+        const TCliCommand* Command;
+        CLI::App* App;
+        std::vector<std::string> Operand;
+        std::map<std::string, CLI::Option*> Options;
+    };
+    std::vector<TCommandApp> Commands;
+    std::map<std::string, CLI::App*> Groups;  // "params", "password"
+
+    TParser()
+    {
+        Tool.set_help_flag("-h,--help", "this help; 'voreldrv-cli COMMAND --help' explains\none command");
+        Tool.set_version_flag("--version", std::string("voreldrv-cli ") + VORELDRV_VERSION, "the program's name and version");
+        Tool.require_subcommand(0, 1);
+        Tool.allow_extras();
+        Tool.get_formatter()->column_width(24);
+        Port = AddValued(Tool, "-p,--port", "PORT",
+                         "the board's port: COM1 to COM16, another COM name\n"
+                         "that the port directory holds, or a device path\nsuch as /dev/ttyUSB0");
+        Unlock = AddFlag(Tool, "--unlock", "enter the password first (read from the terminal\n"
+                                           "without echo, or the first line of standard input);\n"
+                                           "never on the command line");
+        Json = AddFlag(Tool, "--json", "one JSON object per result, for scripts (reading\ncommands)");
+
         for (const TCliCommand& command : CliCommands()) {
-            if (name == command.Name) {
-                used = count;
-                return &command;
+            const std::string name = command.Name;
+            CLI::App* parent = &Tool;
+            std::string leaf = name;
+            if (const size_t blank = name.find(' '); blank != std::string::npos) {
+                const std::string group = name.substr(0, blank);
+                leaf = name.substr(blank + 1);
+                if (!Groups.count(group)) {
+                    CLI::App* app = Tool.add_subcommand(group, group == "params" ? "read or write the parameters"
+                                                                                  : "change the board's password");
+                    app->require_subcommand(0, 1)->fallthrough();
+                    Groups[group] = app;
+                }
+                parent = Groups[group];
+            }
+            CLI::App* app = parent->add_subcommand(leaf, command.Summary);
+            // The tool's own options may stand before or after the command.
+            const std::string globals = command.NeedsPort
+                ? std::string("Also takes -p PORT (needed), --unlock") + (command.Reads ? ", --json" : "")
+                : std::string("Also takes --json");
+            app->footer(globals + "; 'voreldrv-cli --help' explains them.\n\n" + command.Help);
+            app->fallthrough();
+            TCommandApp entry{&command, app, {}, {}};
+            Commands.push_back(std::move(entry));
+        }
+        // The options are added once every entry stands, so that the operand's vector keeps its place.
+        for (TCommandApp& entry : Commands) {
+            const TCliCommand& command = *entry.Command;
+            if (command.Operand) {
+                std::string help = command.Choices.empty() ? "the parameter file to write" : "one of";
+                for (const std::string& choice : command.Choices)
+                    help += (&choice == &command.Choices.front() ? " " : ", ") + choice;
+                entry.App->add_option(command.Operand, entry.Operand, help)->required()->expected(1);
+            }
+            for (const std::string& option : command.Options) {
+                const TOptionInfo& info = InfoOf(option);
+                entry.Options[option] = info.Kind == TValueKind::Flag ? AddFlag(*entry.App, info.Names, info.Help)
+                                                                      : AddValued(*entry.App, info.Names, info.Type, info.Help);
             }
         }
+        Help = Tool.add_subcommand("help", "this help, or the help of one command: help COMMAND");
+        Help->add_option("COMMAND", HelpTopic, "the command to explain");
+        Help->fallthrough();
+        // Set last: a subcommand made later would take it over as its own.
+        Tool.footer(ToolHelpFooter());
     }
-    return nullptr;
-}
 
-// The second words of the commands that begin with first ("get, set" for "params").
-std::string SubcommandsOf(const std::string& first)
-{
-    std::string list;
-    const std::string prefix = first + " ";
-    for (const TCliCommand& command : CliCommands()) {
-        const std::string name = command.Name;
-        if (name.rfind(prefix, 0) == 0)
-            list += (list.empty() ? "" : " or ") + name.substr(prefix.size());
+    // The app of the command named by words ("params", "params set"), or null.
+    CLI::App* AppOf(const std::vector<std::string>& words, std::string& chain)
+    {
+        CLI::App* app = &Tool;
+        chain = "voreldrv-cli";
+        for (const std::string& word : words) {
+            CLI::App* sub = nullptr;
+            for (CLI::App* candidate : AllSubcommands(*app))
+                if (candidate->get_name() == word && candidate != Help)
+                    sub = candidate;
+            if (!sub)
+                return nullptr;
+            if (app != &Tool)
+                chain += " " + app->get_name();
+            app = sub;
+        }
+        return app;
     }
-    return list;
-}
+};
 
-bool CheckValue(const TOptionSpec& spec, const std::string& value, std::string& error)
+// "unknown option '--x'" or "unexpected argument 'x'" for what no command took.
+std::string ExtraProblem(const std::string& extra, const TCliCommand* command)
 {
-    const std::string name = spec.Long;
-    switch (spec.Kind) {
-    case TValueKind::Flag:
-        return true;
-    case TValueKind::Text:
-        if (value.empty()) {
-            error = name + " needs a value";
-            return false;
-        }
-        return true;
-    case TValueKind::Positive:
-        if (!ParsePositive(value, spec.Max)) {
-            error = name + " needs a whole number from 1 to " + std::to_string(spec.Max) + ", not '" + value + "'";
-            return false;
-        }
-        return true;
-    case TValueKind::Seconds:
-        if (!ParseSeconds(value, static_cast<double>(spec.Max))) {
-            error = name + " needs a number of seconds above 0 and at most " + std::to_string(spec.Max)
-                + " (such as 2 or 0.5), not '" + value + "'";
-            return false;
-        }
-        return true;
-    }
-    return false;
+    const std::string where = command ? std::string(" for '") + command->Name + "'" : std::string();
+    if (extra.size() > 1 && extra[0] == '-')
+        return "unknown option '" + extra.substr(0, extra.find('=')) + "'" + where
+            + "; 'voreldrv-cli " + (command ? std::string(command->Name) + " " : "") + "--help' lists the options";
+    if (!command)
+        return "unknown command '" + extra + "'; 'voreldrv-cli --help' lists the commands";
+    return "unexpected argument '" + extra + "'" + where;
 }
 
 }  // namespace
@@ -108,6 +203,16 @@ std::string TCliArgs::Value(const std::string& option) const
 {
     const auto found = Options.find(option);
     return found == Options.end() ? std::string() : found->second;
+}
+
+bool IsPortArgument(const std::string& port)
+{
+    if (IsDevicePath(port))
+        return true;
+    // The name becomes one component of a path in the port directory and in /dev.
+    return HasComPrefix(port) && port.size() > 3 && std::all_of(port.begin() + 3, port.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+           });
 }
 
 std::optional<long> ParsePositive(const std::string& text, long max)
@@ -133,95 +238,70 @@ std::optional<double> ParseSeconds(const std::string& text, double max)
     return value;
 }
 
+std::string ToolHelp()
+{
+    return TParser().Tool.help();
+}
+
 std::optional<TCliArgs> ParseCommandLine(const std::vector<std::string>& argv, std::string& error)
 {
+    TParser parser;
     TCliArgs args;
-    std::vector<std::string> words;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < argv.size(); ++i) {
-        const std::string& token = argv[i];
-        if (optionsEnded || token.size() < 2 || token[0] != '-') {
-            words.push_back(token);
-            continue;
-        }
-        if (token == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string name = token;
-        std::optional<std::string> attached;
-        if (const size_t equals = token.find('='); token.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = token.substr(0, equals);
-            attached = token.substr(equals + 1);
-        }
-        const TOptionSpec* spec = FindOption(name);
-        if (!spec) {
-            error = "unknown option '" + name + "'";
-            return std::nullopt;
-        }
-        std::string value;
-        if (spec->Kind == TValueKind::Flag) {
-            if (attached) {
-                error = std::string(spec->Long) + " takes no value";
-                return std::nullopt;
-            }
-        } else if (attached) {
-            value = *attached;
-        } else if (i + 1 < argv.size()) {
-            value = argv[++i];
-        } else {
-            error = std::string(spec->Long) + " needs a value";
-            return std::nullopt;
-        }
-        if (!CheckValue(*spec, value, error))
-            return std::nullopt;
-        const std::string key = spec->Long;
-        if (key == "--port") {
-            if (!args.Port.empty()) {
-                error = "--port is given twice";
-                return std::nullopt;
-            }
-            args.Port = value;
-        } else if (key == "--json") {
-            args.Json = true;
-        } else if (key == "--unlock") {
-            args.Unlock = true;
-        } else if (key == "--help") {
-            args.Help = true;
-        } else if (!args.Options.emplace(key, value).second) {
-            error = key + " is given twice";
-            return std::nullopt;
-        }
+    try {
+        // CLI11 takes the arguments last first.
+        std::vector<std::string> reversed(argv.rbegin(), argv.rend());
+        parser.Tool.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        args.Print = parser.Tool.help();
+        return args;
+    } catch (const CLI::CallForVersion& version) {
+        args.Print = std::string(version.what()) + "\n";
+        return args;
+    } catch (const CLI::ParseError& failure) {
+        error = failure.what();
+        return std::nullopt;
     }
 
-    size_t used = 0;
-    args.Command = FindCommand(words, used);
-    if (args.Help) {
-        // Help needs no valid rest: it explains what was asked about.
-        args.HelpTopic = words;
+    if (parser.Help->parsed()) {
+        std::string chain;
+        CLI::App* topic = parser.AppOf(parser.HelpTopic, chain);
+        if (!topic) {
+            error = "no command '" + parser.HelpTopic.front() + "'; 'voreldrv-cli --help' lists the commands";
+            return std::nullopt;
+        }
+        // The formatter itself: help() would explain the help command, which was parsed.
+        args.Print = parser.Tool.get_formatter()->make_help(topic, topic == &parser.Tool ? "voreldrv-cli" : chain + " " + topic->get_name(),
+                                                            CLI::AppFormatMode::Normal);
         return args;
     }
-    if (!args.Command) {
-        if (words.empty())
-            error = "no command given; 'voreldrv-cli --help' lists the commands";
-        else if (const std::string subcommands = SubcommandsOf(words[0]); !subcommands.empty())
-            error = "'" + words[0] + "' needs " + subcommands + " after it";
-        else
-            error = "unknown command '" + words[0] + "'; 'voreldrv-cli --help' lists the commands";
+    for (const auto& entry : parser.Commands)
+        if (entry.App->parsed())
+            args.Command = entry.Command;
+
+    if (const std::vector<std::string> extras = parser.Tool.remaining(); !extras.empty()) {
+        error = ExtraProblem(extras.front(), args.Command);
         return std::nullopt;
     }
+    if (!args.Command) {
+        for (const auto& [group, app] : parser.Groups) {
+            if (app->parsed()) {
+                std::string subcommands;
+                for (const CLI::App* sub : AllSubcommands(*app))
+                    subcommands += (subcommands.empty() ? "" : " or ") + sub->get_name();
+                error = "'" + group + "' needs " + subcommands + " after it";
+                return std::nullopt;
+            }
+        }
+        error = "no command given; 'voreldrv-cli --help' lists the commands";
+        return std::nullopt;
+    }
+
     const TCliCommand& command = *args.Command;
     const std::string name = command.Name;
-    args.Operands.assign(words.begin() + static_cast<std::ptrdiff_t>(used), words.end());
-
-    const int operands = static_cast<int>(args.Operands.size());
-    if (operands < command.MinOperands || operands > command.MaxOperands) {
-        error = "wrong number of arguments for '" + name + "'; usage: voreldrv-cli "
-            + std::string(command.NeedsPort ? "-p COMn " : "") + name
-            + (*command.Synopsis ? " " : "") + command.Synopsis;
-        return std::nullopt;
-    }
-    if (!command.Choices.empty() && operands > 0
+    const auto& entry = *std::find_if(parser.Commands.begin(), parser.Commands.end(),
+                                      [&](const auto& e) { return e.Command == args.Command; });
+    args.Operands = entry.Operand;
+    if (!command.Choices.empty() && !args.Operands.empty()
         && std::find(command.Choices.begin(), command.Choices.end(), args.Operands[0]) == command.Choices.end()) {
         std::string choices;
         for (const std::string& choice : command.Choices)
@@ -229,11 +309,20 @@ std::optional<TCliArgs> ParseCommandLine(const std::vector<std::string>& argv, s
         error = "'" + name + "' takes one of " + choices + ", not '" + args.Operands[0] + "'";
         return std::nullopt;
     }
-    for (const auto& [option, value] : args.Options) {
-        if (std::find(command.Options.begin(), command.Options.end(), option) == command.Options.end()) {
-            error = option + " does not apply to '" + name + "'";
+    for (const auto& [option, cliOption] : entry.Options) {
+        if (cliOption->count() == 0)
+            continue;
+        const std::vector<std::string> values = cliOption->results();
+        if (values.size() > 1) {
+            error = option + " is given twice";
             return std::nullopt;
         }
+        const std::string value = values.empty() ? std::string() : values.front();
+        if (std::string problem = ValueProblem(InfoOf(option), value); !problem.empty()) {
+            error = std::move(problem);
+            return std::nullopt;
+        }
+        args.Options[option] = value;
     }
     for (const std::string& option : command.Required) {
         if (!args.Has(option)) {
@@ -241,6 +330,9 @@ std::optional<TCliArgs> ParseCommandLine(const std::vector<std::string>& argv, s
             return std::nullopt;
         }
     }
+
+    args.Json = parser.Json->count() > 0;
+    args.Unlock = parser.Unlock->count() > 0;
     if (args.Json && !command.Reads) {
         error = "--json applies to the reading commands only, not to '" + name + "'";
         return std::nullopt;
@@ -249,15 +341,27 @@ std::optional<TCliArgs> ParseCommandLine(const std::vector<std::string>& argv, s
         error = "--unlock applies to the commands that talk to a board, not to '" + name + "'";
         return std::nullopt;
     }
+    if (parser.Port->count() > 1) {
+        error = "--port is given twice";
+        return std::nullopt;
+    }
+    if (parser.Port->count() == 1)
+        args.Port = parser.Port->results().front();
     if (command.NeedsPort) {
         if (args.Port.empty()) {
             error = "'" + name + "' needs the port, as in 'voreldrv-cli -p COM3 " + name + "'";
             return std::nullopt;
         }
-        if (!HasComPrefix(args.Port) || ComNumber(args.Port) < 1) {
-            error = "'" + args.Port + "' is no port name; give COM and a number, as 'voreldrv-cli ports' lists them";
+        if (!IsPortArgument(args.Port)) {
+            error = "'" + args.Port + "' is no port; give a COM name as 'voreldrv-cli ports' lists them, "
+                    "or a device path such as /dev/ttyUSB0";
             return std::nullopt;
         }
+    }
+    // The CSV rows and the JSON objects cannot share standard output.
+    if (args.Json && args.Value("--csv") == "-") {
+        error = "--json and --csv - would both write to standard output; give --csv a file name";
+        return std::nullopt;
     }
     return args;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The table of commands: names, the options each accepts, help texts and handlers.
+// The table of commands: names, operands, the options each accepts, help texts and handlers.
 
 #include <span>
 #include <string>
@@ -7,31 +7,30 @@
 
 struct TCliArgs;
 
-// Exit codes of the tool.
+// Exit codes of the tool; each means one thing, so that scripts can tell the causes apart.
 enum TExitCode : int {
     ExitOk = 0,
-    ExitBoard = 1,     // the board refused, did not answer, or the work was interrupted
+    ExitBoard = 1,         // the board refused, did not answer, or did not confirm
     ExitUsage = 2,
-    ExitPort = 3,      // the port could not be opened
+    ExitPort = 3,          // the port could not be opened
+    ExitLocal = 4,         // a local file or the output could not be read or written
+    ExitInterrupted = 130, // Ctrl-C or another stop signal cut the work short
 };
 
 struct TCliCommand {
     const char* Name;                      // one or two words: "ports", "params get"
-    const char* Synopsis;                  // what follows the name in the usage line
     const char* Summary;                   // one line for the tool's help
-    const char* Help;                      // the command's own help, after its usage line
+    const char* Help;                      // the command's own help
     bool NeedsPort;
     bool Reads;                            // takes --json
-    int MinOperands, MaxOperands;
+    const char* Operand;                   // the name of its one operand ("FILE"), or null
     std::vector<std::string> Options;      // long names of the command's own options
     std::vector<std::string> Required;     // options that must be given
-    std::vector<std::string> Choices;      // allowed values of the first operand, when limited
+    std::vector<std::string> Choices;      // allowed values of the operand, when limited
     int (*Run)(const TCliArgs& args);
 };
 
 std::span<const TCliCommand> CliCommands();
 
-// Help of the whole tool.
-std::string ToolHelp();
-// Help of every command whose name begins with the given words ("params" gives both).
-std::string CommandHelp(const std::vector<std::string>& words);
+// The closing lines of the tool's help: the handshake retry and the exit codes.
+const char* ToolHelpFooter();

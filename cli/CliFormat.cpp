@@ -1,20 +1,19 @@
 #include "cli/CliFormat.h"
 
-#include <charconv>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
-// Length of the valid UTF-8 sequence starting at text[i], or 0 when there is none.
-size_t Utf8Length(std::string_view text, size_t i)
+// Length of the valid UTF-8 sequence at text[i] and its code point; 0 when there is none.
+size_t Utf8Sequence(std::string_view text, size_t i, uint32_t& code)
 {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
     size_t length = 0;
-    uint32_t code = 0;
-    if (lead < 0x80)
+    if (lead < 0x80) {
+        code = lead;
         return 1;
+    }
     if (lead >= 0xC2 && lead <= 0xDF) { length = 2; code = lead & 0x1F; }
     else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; code = lead & 0x0F; }
     else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; code = lead & 0x07; }
@@ -33,6 +32,13 @@ size_t Utf8Length(std::string_view text, size_t i)
     return length;
 }
 
+std::string Escaped(const char* format, unsigned value)
+{
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
 }  // namespace
 
 std::string JsonString(std::string_view text)
@@ -40,7 +46,8 @@ std::string JsonString(std::string_view text)
     std::string out = "\"";
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t length = Utf8Length(text, i);
+        uint32_t code = 0;
+        const size_t length = Utf8Sequence(text, i, code);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             ++i;
@@ -59,9 +66,7 @@ std::string JsonString(std::string_view text)
         case '\t': out += "\\t"; break;
         default:
             if (c < 0x20 || c == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
+                out += Escaped("\\u%04x", c);
             } else {
                 out += static_cast<char>(c);
             }
@@ -96,37 +101,31 @@ TJsonObject& TJsonObject::Add(std::string_view key, bool value)
     return AddRaw(key, value ? "true" : "false");
 }
 
-std::string Decimal(int64_t value)
+std::string VisibleText(std::string_view text)
 {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-std::string Hundredths(int32_t value)
-{
-    const int64_t wide = value;
-    const int64_t magnitude = wide < 0 ? -wide : wide;
-    std::string fraction = Decimal(magnitude % 100);
-    if (fraction.size() < 2)
-        fraction.insert(0, "0");
-    return (wide < 0 ? "-" : "") + Decimal(magnitude / 100) + "." + fraction;
-}
-
-std::string IsoTime(std::chrono::system_clock::time_point time)
-{
-    using namespace std::chrono;
-    const auto millis = duration_cast<milliseconds>(time.time_since_epoch()).count();
-    std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-    int64_t rest = millis % 1000;
-    if (rest < 0) {
-        rest += 1000;
-        --seconds;
+    std::string shown;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t code = 0;
+        const size_t length = Utf8Sequence(text, i, code);
+        if (length == 0) {
+            shown += Escaped("\\x%02x", static_cast<unsigned char>(text[i]));
+            ++i;
+            continue;
+        }
+        switch (code) {
+        case '\r': shown += "\\r"; break;
+        case '\n': shown += "\\n"; break;
+        case '\t': shown += "\\t"; break;
+        case '\\': shown += "\\\\"; break;
+        default:
+            if (code < 0x20 || code == 0x7F)
+                shown += Escaped("\\x%02x", code);
+            else if (code >= 0x80 && code <= 0x9F)
+                shown += Escaped("\\u%04x", code);
+            else
+                shown.append(text.substr(i, length));
+        }
+        i += length;
     }
-    std::tm utc {};
-    gmtime_r(&seconds, &utc);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(rest));
-    return buffer;
+    return shown;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Output building blocks, all independent of the user's locale: JSON objects, decimal
-// numbers and ISO 8601 times.
+// Output building blocks, all independent of the user's locale: JSON objects, board text
+// made safe for a terminal, and the numbers and times of recording/LocaleFreeText.h.
 
-#include <chrono>
+#include "recording/LocaleFreeText.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,13 @@
 // text as a JSON string literal, quotes included; control characters, quotes and
 // backslashes escaped, bytes that are no valid UTF-8 replaced by U+FFFD.
 std::string JsonString(std::string_view text);
+
+// Text from the board (or an adapter) as a terminal may show it: a control character could
+// retitle or clear the terminal and a line break would add lines to output that scripts
+// take apart, so each is written visibly: "\r", "\n", "\t", "\\" for a backslash, "\x1b"
+// for the other C0 controls and DEL, "\u009b" for C1 controls, "\xff" for a byte that is
+// no valid UTF-8. Everything else stays as it is.
+std::string VisibleText(std::string_view text);
 
 // A JSON object built member by member, in the order added.
 class TJsonObject {
@@ -27,12 +35,3 @@ public:
 private:
     std::string Body = "{";
 };
-
-// A whole number of hundredths as a decimal with two places: 1234 -> "12.34", -5 -> "-0.05".
-std::string Hundredths(int32_t value);
-
-// A decimal integer, without locale.
-std::string Decimal(int64_t value);
-
-// UTC time with milliseconds: "2026-12-15T23:59:01.123Z".
-std::string IsoTime(std::chrono::system_clock::time_point time);

@@ -13,8 +13,9 @@ std::string ParametersText(const TParameterSet& values);
 // {"Hall":2,...} with the file's keys.
 std::string ParametersJson(const TParameterSet& values);
 
-// One line per counter, with its unit.
+// One line per counter, with its unit; times in hours and minutes.
 std::string CountersText(const TDRV_Protocol& board);
+// The counters by their keys; times in seconds.
 std::string CountersJson(const TDRV_Protocol& board);
 
 // "Manual" for motor mode 0, "SemiAuto" otherwise, as the main window shows it.

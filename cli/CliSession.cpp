@@ -7,9 +7,16 @@
 #include "serial/OpenFailure.h"
 #include "serial/PortNames.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
-#include <thread>
+
+namespace {
+
+// How long a wait for the board looks away from the lost-link flag.
+constexpr auto LinkCheck = std::chrono::milliseconds(50);
+
+}  // namespace
 
 TCliSession::TCliSession(std::string port)
     : PortName(std::move(port)), Protocol(std::make_unique<TDRV_Protocol>())
@@ -31,6 +38,9 @@ std::unique_ptr<TCliSession> TCliSession::Open(const std::string& port, int& exi
         if (openError >= 0) {
             std::cerr << OpenFailureText(port, openError, ResolvePort(port).Device) << "\n";
             exitCode = ExitPort;
+        } else if (StopRequested()) {
+            std::cerr << "Interrupted while connecting to " << port << ".\n";
+            exitCode = ExitInterrupted;
         } else {
             std::cerr << "No board answered on " << port
                       << "; check that the board is powered and its cable is plugged in, then try again.\n";
@@ -40,7 +50,7 @@ std::unique_ptr<TCliSession> TCliSession::Open(const std::string& port, int& exi
     }
     if (StopRequested()) {
         std::cerr << "Interrupted; " << port << " was disconnected.\n";
-        exitCode = ExitBoard;
+        exitCode = ExitInterrupted;
         return nullptr;  // the destructor says goodbye to the board
     }
     exitCode = ExitOk;
@@ -54,19 +64,43 @@ TCliSession::~TCliSession()
     Protocol->StopWorker();
 }
 
-bool TCliSession::WaitForFreshStatus(int timeoutMs)
+template <typename Accept>
+std::optional<TStatusSample> TCliSession::WaitAnswered(uint64_t after, int timeoutMs, Accept accept) const
 {
-    // The poll thread counts a tick, runs that tick's exchanges and only then counts the
-    // next one, so a tick count past the next poll tick means that poll has finished.
-    const uint32_t start = Protocol->TickCount;
-    const uint32_t pollTick = (start / 5 + 1) * 5;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (static_cast<int32_t>(Protocol->TickCount.load() - pollTick) <= 0) {
-        if (Protocol->LinkLost || std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const uint64_t connection = Protocol->ConnectionNumber;
+    auto mine = [&](const TStatusSample& sample) { return sample.Connection == connection && accept(sample); };
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (const auto sample = Polls().WaitFor(after, std::clamp(left, std::chrono::milliseconds(0), LinkCheck), mine))
+            return sample;
+        if (Protocol->LinkLost || left <= LinkCheck)
+            return std::nullopt;
     }
-    return true;
+}
+
+std::optional<TStatusSample> TCliSession::NextAnswered(uint64_t after, int timeoutMs) const
+{
+    return WaitAnswered(after, timeoutMs, [](const TStatusSample&) { return true; });
+}
+
+std::optional<TStatusSample> TCliSession::SendConfirmed(uint32_t bits, int timeoutMs)
+{
+    const uint64_t before = Polls().LastSequence();
+    Protocol->CommandBits.fetch_or(bits);
+    const auto answer = WaitAnswered(before, timeoutMs, [bits](const TStatusSample& s) { return (s.SentBits & bits) == bits; });
+    if (!answer)
+        Protocol->CommandBits.fetch_and(~bits);
+    return answer;
+}
+
+std::optional<TStatusSample> TCliSession::ReleaseConfirmed(uint32_t bits, int timeoutMs)
+{
+    // A poll that took the bits before they were cleared may still be under way; its
+    // answer carries them and does not count.
+    const uint64_t before = Polls().LastSequence();
+    Protocol->CommandBits.fetch_and(~bits);
+    return WaitAnswered(before, timeoutMs, [bits](const TStatusSample& s) { return (s.SentBits & bits) == 0; });
 }
 
 bool TCliSession::Unlock(const std::string& password)
@@ -77,11 +111,22 @@ bool TCliSession::Unlock(const std::string& password)
     return false;
 }
 
+int TCliSession::NotConfirmed(const std::string& what) const
+{
+    if (Protocol->LinkLost)
+        std::cerr << PortName << " did not confirm " << what
+                  << ": it stopped answering; check the cable and the board's power.\n";
+    else
+        std::cerr << PortName << " did not confirm " << what
+                  << ": no status poll after it was answered; check the cable and the board, then try again.\n";
+    return ExitBoard;
+}
+
 std::unique_ptr<TCliSession> ConnectFor(const TCliArgs& args, int& exitCode)
 {
     std::optional<std::string> password;
     if (args.Unlock && !(password = AskPassword("Password for " + args.Port + ": "))) {
-        exitCode = StopRequested() ? ExitBoard : ExitUsage;
+        exitCode = StopRequested() ? ExitInterrupted : ExitUsage;
         return nullptr;
     }
     auto session = TCliSession::Open(args.Port, exitCode);

@@ -5,6 +5,7 @@
 #include "protocol/Protocol.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class TCliSession {
@@ -20,17 +21,35 @@ public:
 
     TDRV_Protocol& Board() { return *Protocol; }
     const std::string& Port() const { return PortName; }
+    const TStatusStream& Polls() const { return Protocol->StatusPolls; }
 
-    // Waits until the poll thread has finished a status poll that began after this call;
-    // false when the link was lost or after timeoutMs. Not cut short by Ctrl-C, so that a
-    // released jog still reaches the board.
-    bool WaitForFreshStatus(int timeoutMs = 3000);
+    // The first status poll that the board answers after the one numbered after; nothing
+    // when the link is lost or none comes within timeoutMs. Not cut short by Ctrl-C, so
+    // that a command already on its way is still seen to arrive.
+    std::optional<TStatusSample> NextAnswered(uint64_t after, int timeoutMs = 3000) const;
+
+    // Hands the command bits to the poll thread and waits until the board has answered a
+    // status poll that carried all of them: that answer, or nothing when the link was lost
+    // or no such answer came within timeoutMs (the bits are then taken back).
+    std::optional<TStatusSample> SendConfirmed(uint32_t bits, int timeoutMs = 3000);
+
+    // Takes the command bits back from the poll thread and waits until the board has
+    // answered a status poll that went out without them; nothing as SendConfirmed.
+    std::optional<TStatusSample> ReleaseConfirmed(uint32_t bits, int timeoutMs = 3000);
 
     // Unlocks with the password; false (with a message on standard error) when refused.
     bool Unlock(const std::string& password);
 
+    // Prints, on standard error, that the board did not confirm what (a clause such as
+    // "the FWD command") and returns the exit code for it.
+    int NotConfirmed(const std::string& what) const;
+
 private:
     TCliSession(std::string port);
+    // Waits for the first answered poll after after that satisfies accept.
+    template <typename Accept>
+    std::optional<TStatusSample> WaitAnswered(uint64_t after, int timeoutMs, Accept accept) const;
+
     std::string PortName;
     std::unique_ptr<TDRV_Protocol> Protocol;
 };

@@ -16,17 +16,7 @@ std::string Lamps(uint32_t bits, uint32_t fwd, uint32_t mid, uint32_t rev)
     return text.empty() ? "-" : text;
 }
 
-const char* Bit(uint32_t bits, uint32_t bit)
-{
-    return (bits & bit) ? "1" : "0";
-}
-
 }  // namespace
-
-TStatusReading TakeReading(const TDRV_Protocol& board)
-{
-    return {std::chrono::system_clock::now(), board.LiveStatus()};
-}
 
 std::string CommandLamps(uint32_t statusBits)
 {
@@ -38,7 +28,7 @@ std::string LimitLamps(uint32_t statusBits)
     return Lamps(statusBits, P::LimitFwdLamp, P::LimitMidLamp, P::LimitRevLamp);
 }
 
-std::string ReadingText(const TStatusReading& r)
+std::string ReadingText(const TStatusSample& r)
 {
     const TLiveStatus& s = r.Live;
     return "supply " + Hundredths(s.SupplyVoltage) + " V, current " + Hundredths(s.MotorCurrent) + " A, speed "
@@ -47,7 +37,7 @@ std::string ReadingText(const TStatusReading& r)
         + (s.Unlocked ? "unlocked" : "locked") + (s.ParamLock != 0 ? ", parameter lock " + Decimal(s.ParamLock) : "");
 }
 
-std::string ReadingJson(const std::string& port, const TStatusReading& r)
+std::string ReadingJson(const std::string& port, const TStatusSample& r)
 {
     const TLiveStatus& s = r.Live;
     TJsonObject json;
@@ -64,25 +54,4 @@ std::string ReadingJson(const std::string& port, const TStatusReading& r)
         .Add("unlocked", s.Unlocked)
         .Add("param_lock", s.ParamLock);
     return json.Text();
-}
-
-std::string CsvHeader()
-{
-    return "time,supply_v,current_a,speed_rpm,power_pct,position,status_bits,"
-           "cmd_fwd,cmd_mid,cmd_rev,limit_fwd,limit_mid,limit_rev,unlocked,param_lock";
-}
-
-std::string CsvRow(const TStatusReading& r)
-{
-    const TLiveStatus& s = r.Live;
-    const uint32_t b = s.StatusBits;
-    std::string row = IsoTime(r.Time);
-    for (const std::string& field : {Hundredths(s.SupplyVoltage), Hundredths(s.MotorCurrent), Decimal(s.MotorSpeed),
-                                     Decimal(s.ActualPower), Decimal(s.Position), Decimal(b)})
-        row += "," + field;
-    for (const uint32_t bit : {P::CommandFwdLamp, P::CommandMidLamp, P::CommandRevLamp, P::LimitFwdLamp,
-                               P::LimitMidLamp, P::LimitRevLamp})
-        row += std::string(",") + Bit(b, bit);
-    row += std::string(",") + (s.Unlocked ? "1" : "0") + "," + Decimal(s.ParamLock);
-    return row;
 }

@@ -1,6 +1,7 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCommands.h"
 #include "cli/CliFormat.h"
+#include "cli/CliOutput.h"
 #include "cli/CliParameters.h"
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
@@ -37,13 +38,14 @@ int RunParamsGet(const TCliArgs& args)
         if (const TParameterFileSaved saved = WriteParameterFile(path, values, LocalSavedText(std::time(nullptr)));
             !saved) {
             std::cerr << saved.Message << "\n";
-            return ExitBoard;
+            return ExitLocal;
         }
     }
     if (args.Json)
-        std::cout << TJsonObject().Add("port", args.Port).AddRaw("parameters", ParametersJson(values)).Text() << "\n";
-    else if (!args.Has("--output"))
-        std::cout << ParametersText(values);
+        return Print(TJsonObject().Add("port", args.Port).AddRaw("parameters", ParametersJson(values)).Text() + "\n")
+            ? ExitOk : ExitLocal;
+    if (!args.Has("--output"))
+        return Print(ParametersText(values)) ? ExitOk : ExitLocal;
     return ExitOk;
 }
 
@@ -55,7 +57,7 @@ int RunParamsSet(const TCliArgs& args)
     if (!file.Found) {
         std::cerr << "Cannot read the parameter file " << path << ": "
                   << (file.Reason.empty() ? "it does not exist" : file.Reason) << "; check the name.\n";
-        return ExitUsage;
+        return ExitLocal;
     }
     const TParameterSet& fromFile = file.Values;
 
@@ -77,8 +79,7 @@ int RunParamsSet(const TCliArgs& args)
         return ExitBoard;
     }
     if (!args.Has("--verify")) {
-        std::cout << session->Port() << ": parameters written.\n";
-        return ExitOk;
+        return Print(session->Port() + ": parameters written.\n") ? ExitOk : ExitLocal;
     }
     if (!board.ReadParameters()) {
         std::cerr << session->Port() << " did not answer the read-back of the parameters; the write is not verified.\n";
@@ -94,6 +95,5 @@ int RunParamsSet(const TCliArgs& args)
     }
     if (!same)
         return ExitBoard;
-    std::cout << session->Port() << ": parameters written and verified.\n";
-    return ExitOk;
+    return Print(session->Port() + ": parameters written and verified.\n") ? ExitOk : ExitLocal;
 }

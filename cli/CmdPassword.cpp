@@ -1,5 +1,6 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCommands.h"
+#include "cli/CliOutput.h"
 #include "cli/CliPassword.h"
 #include "cli/CliSession.h"
 #include "cli/CliSignals.h"
@@ -11,7 +12,7 @@ namespace {
 
 int FailedAsk()
 {
-    return StopRequested() ? ExitBoard : ExitUsage;
+    return StopRequested() ? ExitInterrupted : ExitUsage;
 }
 
 }  // namespace
@@ -27,8 +28,7 @@ int RunUnlock(const TCliArgs& args)
         return exitCode;
     if (!session->Unlock(*password))
         return ExitBoard;
-    std::cout << session->Port() << " is unlocked.\n";
-    return ExitOk;
+    return Print(session->Port() + " is unlocked.\n") ? ExitOk : ExitLocal;
 }
 
 int RunPasswordChange(const TCliArgs& args)
@@ -59,6 +59,5 @@ int RunPasswordChange(const TCliArgs& args)
         std::cerr << session->Port() << " refused the new password (or did not answer); the old one still holds.\n";
         return ExitBoard;
     }
-    std::cout << session->Port() << ": the password is changed.\n";
-    return ExitOk;
+    return Print(session->Port() + ": the password is changed.\n") ? ExitOk : ExitLocal;
 }

@@ -1,46 +1,65 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCommands.h"
 #include "cli/CliFormat.h"
+#include "cli/CliOutput.h"
 #include "cli/Commands.h"
-#include "protocol/Protocol.h"
+#include "serial/Commio.h"
+#include "serial/OpenFailure.h"
+#include "serial/PortDescription.h"
 #include "serial/PortNames.h"
 
-#include <climits>
-#include <cstdlib>
 #include <iostream>
 
 namespace {
 
-// Where a link such as <port directory>/COM1 or /dev/COM5 finally leads; empty when the
-// path is no link or cannot be followed.
-std::string LinkTarget(const std::string& path)
+// "COM5<tab><port directory>/COM5 -> /dev/ttyUSB0, FTDI FT232R USB UART, serial A50285BI".
+std::string PortLine(const std::string& name, const std::string& device, const TPortDescription& description)
 {
-    char resolved[PATH_MAX];
-    if (!realpath(path.c_str(), resolved))
-        return {};
-    return resolved == path ? std::string() : std::string(resolved);
+    const std::string details = DescriptionText(description);
+    std::string line = device;
+    if (!details.empty() && description.Device != device)
+        line += " -> " + details;
+    else if (details.size() > device.size())
+        line += details.substr(device.size());
+    // The adapter's texts are its own making.
+    return name + "\t" + VisibleText(line) + "\n";
+}
+
+std::string PortJson(const std::string& name, const std::string& device, const TPortDescription& description)
+{
+    TJsonObject json;
+    json.Add("port", name).Add("device", device);
+    if (!description.Device.empty() && description.Device != device)
+        json.Add("target", description.Device);
+    if (!description.VendorId.empty()) {
+        json.Add("vendor_id", description.VendorId).Add("product_id", description.ProductId);
+        for (const auto& [key, text] : {std::pair{"manufacturer", &description.Manufacturer},
+                                        std::pair{"product", &description.Product},
+                                        std::pair{"serial", &description.Serial}})
+            if (!text->empty())
+                json.Add(key, *text);
+    }
+    return json.Text() + "\n";
 }
 
 }  // namespace
 
 int RunPorts(const TCliArgs& args)
 {
-    std::vector<std::string> names;
-    TDRV_Protocol().ListPorts(names);
-    for (const std::string& name : names) {
-        const std::string device = ResolveDevice(name);
-        const std::string target = LinkTarget(device);
-        if (args.Json) {
-            TJsonObject json;
-            json.Add("port", name).Add("device", device);
-            if (!target.empty())
-                json.Add("target", target);
-            std::cout << json.Text() << "\n";
-        } else {
-            std::cout << name << "\t" << device << (target.empty() ? "" : " -> " + target) << "\n";
-        }
+    std::vector<TPortProbe> probes;
+    for (int number = 1; number <= 16; ++number)
+        probes.push_back(TryPort(number));
+    bool any = false;
+    for (const TPortProbe& probe : probes) {
+        if (!probe.Free)
+            continue;
+        any = true;
+        const std::string device = ResolveDevice(probe.Name);
+        const TPortDescription description = DescribePort(probe.Name);
+        if (!Print(args.Json ? PortJson(probe.Name, device, description) : PortLine(probe.Name, device, description)))
+            return ExitLocal;
     }
-    if (names.empty() && !args.Json)
-        std::cerr << "No COM port can be opened now; plug in the board's adapter, or check that your user is in the dialout group.\n";
+    if (!any)
+        std::cerr << NoPortText(probes) << "\n";
     return ExitOk;
 }

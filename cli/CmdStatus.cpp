@@ -1,69 +1,79 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCommands.h"
+#include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 #include "cli/CliSignals.h"
 #include "cli/CliStatus.h"
 #include "cli/Commands.h"
+#include "recording/CsvFile.h"
+#include "recording/StatusCsv.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <fcntl.h>
 #include <iostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// Where CSV rows go: standard output or a file opened for appending.
-class TCsvSink {
+using Clock = std::chrono::steady_clock;
+
+// How often a wait for the next answered poll looks at the stop flag and the link.
+constexpr auto StopCheck = std::chrono::milliseconds(50);
+
+// Where the rows of one status command go.
+class TStatusRows {
 public:
-    // False, with a message printed, when the file cannot be opened.
-    bool Open(const std::string& path)
+    TStatusRows(const TCliArgs& args)
+        : Args(args), ToFile(args.Has("--csv") && args.Value("--csv") != "-"), CsvOut(args.Value("--csv") == "-"),
+          Csv(StatusCsvHeader())
     {
-        if (path == "-") {
-            Fd = STDOUT_FILENO;
-            return Write(CsvHeader());
-        }
-        Fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        if (Fd < 0) {
-            std::cerr << "Cannot open the CSV file " << path << ": " << std::strerror(errno)
-                      << "; check the folder and the name.\n";
-            return false;
-        }
-        Owned = true;
-        struct stat info {};
-        // Rows are appended to an existing file; only a new or empty one gets the header.
-        if (fstat(Fd, &info) == 0 && info.st_size == 0)
-            return Write(CsvHeader());
-        return true;
     }
 
-    ~TCsvSink()
+    // Opens the CSV file before the board is touched, so that a bad name fails at once.
+    bool Open()
     {
-        if (Owned)
-            close(Fd);
+        if (!ToFile)
+            return true;
+        const TCsvWritten opened = Csv.Open(Args.Value("--csv"));
+        if (!opened)
+            std::cerr << opened.Message << "\n";
+        return static_cast<bool>(opened);
     }
 
-    // One whole line in one write, so that a reader never sees half a row.
-    bool Write(const std::string& row)
+    // One row per sample: to the CSV file, and to standard output as CSV, JSON or text.
+    bool Write(const std::string& port, const TStatusSample& sample)
     {
-        const std::string line = row + "\n";
-        size_t done = 0;
-        while (done < line.size()) {
-            const ssize_t n = write(Fd, line.data() + done, line.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
+        if (ToFile) {
+            if (const TCsvWritten written = Csv.Append(StatusCsvRow(sample)); !written) {
+                std::cerr << written.Message << "\n";
                 return false;
-            done += static_cast<size_t>(n);
+            }
+            if (!Args.Json)
+                return true;
         }
-        return true;
+        if (CsvOut) {
+            // Standard output gets its header with its first row too.
+            const bool first = !HeaderPrinted;
+            HeaderPrinted = true;
+            return Print((first ? StatusCsvHeader() : std::string()) + StatusCsvRow(sample));
+        }
+        return Print((Args.Json ? ReadingJson(port, sample) : ReadingText(sample)) + "\n");
+    }
+
+    // The final flush and close of the CSV file.
+    bool Close()
+    {
+        const TCsvWritten closed = Csv.Close();
+        if (!closed)
+            std::cerr << closed.Message << "\n";
+        return static_cast<bool>(closed);
     }
 
 private:
-    int Fd = -1;
-    bool Owned = false;
+    const TCliArgs& Args;
+    const bool ToFile;  // --csv FILE
+    const bool CsvOut;  // --csv -
+    bool HeaderPrinted = false;
+    TCsvFile Csv;
 };
 
 }  // namespace
@@ -71,46 +81,59 @@ private:
 int RunStatus(const TCliArgs& args)
 {
     const bool watch = args.Has("--watch") || args.Has("--count");
-    const long interval = args.Has("--interval") ? *ParsePositive(args.Value("--interval"), 3'600'000) : 100;
     const long count = args.Has("--count") ? *ParsePositive(args.Value("--count"), 1'000'000'000) : (watch ? 0 : 1);
-    TCsvSink csv;
-    const bool toCsv = args.Has("--csv");
-    if (toCsv && !csv.Open(args.Value("--csv")))
-        return ExitUsage;
+    // Without --interval every answered poll gives a row; with it, at most one per interval.
+    const auto interval = std::chrono::milliseconds(
+        args.Has("--interval") ? *ParsePositive(args.Value("--interval"), 3'600'000) : 0);
+    TStatusRows rows(args);
+    if (!rows.Open())
+        return ExitLocal;
 
     int exitCode = ExitOk;
     const auto session = ConnectFor(args, exitCode);
     if (!session)
         return exitCode;
-    TDRV_Protocol& board = session->Board();
+    const TStatusStream& polls = session->Polls();
 
-    // Readings follow a steady schedule, so that a slow terminal does not stretch it.
-    auto next = std::chrono::steady_clock::now();
-    for (long done = 0; count == 0 || done < count; ++done) {
-        if (done > 0) {
-            next += std::chrono::milliseconds(interval);
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
-            if (!SleepUnlessStopped(static_cast<int>(std::max<int64_t>(wait.count(), 0))))
+    // The first row is the newest answer there is (that of the handshake, or of the
+    // password's poll with --unlock); every row after it is a later answer.
+    uint64_t last = std::max<uint64_t>(polls.LastSequence(), 1) - 1;
+    long done = 0;
+    Clock::time_point due = Clock::now();
+    while (count == 0 || done < count) {
+        // Rows come only from polls the board has answered since the last row.
+        for (;;) {
+            if (StopRequested())
+                return rows.Close() ? (watch ? ExitOk : ExitInterrupted) : ExitLocal;
+            if (polls.LastSequence() != last)
                 break;
-        }
-        if (board.LinkLost) {
-            std::cerr << session->Port() << " stopped answering; check the cable and the board's power.\n";
-            return ExitBoard;
-        }
-        const TStatusReading reading = TakeReading(board);
-        if (toCsv) {
-            if (!csv.Write(CsvRow(reading))) {
-                std::cerr << "Cannot write the CSV file " << args.Value("--csv") << ": " << std::strerror(errno) << ".\n";
+            if (session->Board().LinkLost) {
+                rows.Close();
+                std::cerr << session->Port() << " stopped answering; check the cable and the board's power.\n";
                 return ExitBoard;
             }
-        } else {
-            std::cout << (args.Json ? ReadingJson(session->Port(), reading) : ReadingText(reading)) << std::endl;
-            if (!std::cout)
-                break;  // nobody reads any more
+            polls.WaitNewer(last, StopCheck);
         }
-        if (StopRequested())
-            break;
+        std::vector<TStatusSample> fresh;
+        if (interval.count() > 0) {
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+            if (done > 0 && !SleepUnlessStopped(static_cast<int>(wait.count())))
+                return rows.Close() ? ExitOk : ExitLocal;  // only a watch has a second row
+            due = Clock::now() + interval;
+            fresh.push_back(*polls.Newest());
+        } else {
+            fresh = polls.After(last);
+        }
+        for (const TStatusSample& sample : fresh) {
+            if (count != 0 && done >= count)
+                break;
+            if (!rows.Write(session->Port(), sample)) {
+                rows.Close();
+                return ExitLocal;
+            }
+            last = sample.Sequence;
+            ++done;
+        }
     }
-    // Ctrl-C is how a watch ends; it is no failure.
-    return ExitOk;
+    return rows.Close() ? ExitOk : ExitLocal;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/CliArgs.h"
 #include "cli/CliCommands.h"
+#include "cli/CliOutput.h"
 #include "cli/CliSignals.h"
 
 #include <clocale>
@@ -10,10 +11,12 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file or a port, so that nothing lands on a closed standard
+    // descriptor and gets the output meant for it.
+    GuardStandardDescriptors();
     // Only the "Saved" text of parameter files follows the user's regional format;
     // every number and time the tool prints is formatted without the locale.
     std::setlocale(LC_TIME, "");
-    std::ios::sync_with_stdio(true);
     InstallStopSignals();
 
     const std::vector<std::string> words(argv + 1, argv + argc);
@@ -23,20 +26,16 @@ int main(int argc, char** argv)
         std::cerr << "voreldrv-cli: " << error << "\n";
         return ExitUsage;
     }
-    if (args->Help) {
-        const std::string help = args->HelpTopic.empty() ? ToolHelp() : CommandHelp(args->HelpTopic);
-        if (help.empty()) {
-            std::cerr << "voreldrv-cli: no command '" << args->HelpTopic.front()
-                      << "'; 'voreldrv-cli --help' lists the commands.\n";
-            return ExitUsage;
-        }
-        std::cout << help;
-        return ExitOk;
+    if (!args->Print.empty()) {
+        Print(args->Print);
+        return FinishOutput(ExitOk);
     }
+    int exitCode = ExitOk;
     try {
-        return args->Command->Run(*args);
+        exitCode = args->Command->Run(*args);
     } catch (const std::exception& failure) {
         std::cerr << "voreldrv-cli: " << failure.what() << "\n";
-        return ExitBoard;
+        exitCode = ExitBoard;
     }
+    return FinishOutput(exitCode);
 }

@@ -1,18 +1,26 @@
 #include "console/Mainform.h"
 
 #include "console/DisplayFormat.h"
+#include "console/OpenErrorBox.h"
 #include "console/PortComboBox.h"
 #include "parameters/Parameters.h"
 #include "password/Password.h"
+#include "serial/Commio.h"
+#include "serial/PortDescription.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/Beep.h"
+#include "widgets/BusyTime.h"
 #include "widgets/ClickLabel.h"
 #include "widgets/Lamp.h"
 #include "widgets/LogoImage.h"
+#include "widgets/MessageLabel.h"
 #include "widgets/PictureButton.h"
 #include "widgets/ScaledLayout.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPropertyAnimation>
@@ -47,6 +55,10 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent)
     RefreshLive();
     RefreshSlow();
     UpdateButtons();
+    // The stop and jog keys must reach this window whichever control has the focus,
+    // before a button takes the arrows to move the focus.
+    qApp->installEventFilter(this);
+    TBusyTime::WatchInput();
 }
 
 TFormMain::~TFormMain()
@@ -135,22 +147,24 @@ void TFormMain::TimerDisplayTimer()
         RefreshSlow();
 
     TDRV_Protocol& p = *ProtocolThread;
-    if (ButtonMANFWD->isDown())
-        p.CommandBits.fetch_or(TDRV_Protocol::JogFwdBit);
-    else
-        p.CommandBits.fetch_and(~TDRV_Protocol::JogFwdBit);
-    if (ButtonMANREV->isDown())
-        p.CommandBits.fetch_or(TDRV_Protocol::JogRevBit);
-    else
-        p.CommandBits.fetch_and(~TDRV_Protocol::JogRevBit);
+    ApplyJogBits();
+    // The lock state shows at every tick, not only when the buttons are updated.
+    if (p.Connected)
+        ButtonSetPass->setText(p.Unlocked ? "Change Password" : "Enter Password");
 
     if (ButtonConnect->isChecked() && p.LinkLost) {
         Beep();
-        p.Disconnect();
+        {
+            const TBusyTime busy;
+            p.Disconnect();
+        }
         if (FormParameters && FormParameters->isVisible())
-            FormParameters->close();
+            FormParameters->CloseForLostLink();
         ReleaseConnectButton();
         UpdateButtons();
+        // Kept until the next connect, so that the cleared values are not read as the
+        // board's own.
+        LabelMessage->Keep("Link to " + ComboBoxSerial->currentText() + " lost");
     }
 }
 
@@ -161,45 +175,164 @@ void TFormMain::ReleaseConnectButton()
     ButtonConnect->setChecked(false);
 }
 
+void TFormMain::ApplyJogBits()
+{
+    TDRV_Protocol& p = *ProtocolThread;
+    const bool fwd = (ButtonMANFWD->isDown() && !JogMouseStopped) || (JogKeyFwd && ButtonMANFWD->isEnabled());
+    const bool rev = (ButtonMANREV->isDown() && !JogMouseStopped) || (JogKeyRev && ButtonMANREV->isEnabled());
+    if (fwd)
+        p.CommandBits.fetch_or(TDRV_Protocol::JogFwdBit);
+    else
+        p.CommandBits.fetch_and(~TDRV_Protocol::JogFwdBit);
+    if (rev)
+        p.CommandBits.fetch_or(TDRV_Protocol::JogRevBit);
+    else
+        p.CommandBits.fetch_and(~TDRV_Protocol::JogRevBit);
+}
+
+void TFormMain::ReleaseJogKeys()
+{
+    JogKeyFwd = false;
+    JogKeyRev = false;
+    if (ProtocolThread)
+        ApplyJogBits();
+}
+
+void TFormMain::EscapeStop()
+{
+    JogKeyFwd = false;
+    JogKeyRev = false;
+    JogMouseStopped = ButtonMANFWD->isDown() || ButtonMANREV->isDown();
+    TDRV_Protocol& p = *ProtocolThread;
+    ApplyJogBits();
+    // A stop request is always safe, so it goes out also in modes without a STOP button.
+    if (p.Connected)
+        p.CommandBits.fetch_or(TDRV_Protocol::StopBit);
+}
+
+bool TFormMain::OperatorKey(QKeyEvent* key)
+{
+    const bool press = key->type() == QEvent::KeyPress;
+    if (key->key() == Qt::Key_Escape) {
+        if (press)
+            EscapeStop();
+        return true;
+    }
+    if ((key->key() != Qt::Key_Left && key->key() != Qt::Key_Right)
+        || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    // A held key repeats as presses and releases; only the first press and the last
+    // release count, so the bit does not flicker.
+    if (!key->isAutoRepeat()) {
+        (key->key() == Qt::Key_Right ? JogKeyFwd : JogKeyRev) = press;
+        if (ProtocolThread)
+            ApplyJogBits();
+    }
+    return true;
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == this)
+        return OperatorKey(static_cast<QKeyEvent*>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        ReleaseJogKeys();
+}
+
+void TFormMain::ShowMessage(const QString& text)
+{
+    LabelMessage->Show(text);
+}
+
+void TFormMain::CloseBySignal()
+{
+    // Each dialog's own loop ends when this returns to it; none may ask a question now.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == FormParameters)
+            FormParameters->CloseForLostLink();
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            break;
+    }
+    close();
+}
+
 void TFormMain::ComboBoxSerialMouseDown()
 {
     TDRV_Protocol& p = *ProtocolThread;
-    if (p.Connected)
+    if (p.Connected) {
+        const TBusyTime busy;
         p.Disconnect();
+    }
     if (ButtonConnect->isChecked()) {
         ReleaseConnectButton();
         UpdateButtons();
     }
     ComboBoxSerial->setCurrentIndex(-1);
+    FillPortList();
+}
+
+void TFormMain::FillPortList()
+{
     std::vector<std::string> names;
-    p.ListPorts(names);
-    // Filling an empty list would select its first name; the list starts without a selection.
-    const QSignalBlocker quiet(ComboBoxSerial);
-    ComboBoxSerial->clear();
+    ProtocolThread->ListPorts(names);
+    std::vector<TPortListEntry> entries;
     for (const std::string& name : names)
-        ComboBoxSerial->addItem(Text(name));
-    ComboBoxSerial->setCurrentIndex(-1);
+        entries.push_back({Text(name), Text(DescriptionText(DescribePort(name)))});
+    QString reason;
+    if (names.empty()) {
+        std::vector<TPortProbe> probes;
+        for (int number = 1; number <= 16; ++number)
+            probes.push_back(TryPort(number));
+        reason = Text(NoPortText(probes));
+    }
+    ComboBoxSerial->SetPorts(entries, reason);
 }
 
 void TFormMain::ComboBoxSerialChange()
 {
     ButtonConnect->setEnabled(ComboBoxSerial->currentIndex() >= 0);
+    ComboBoxSerial->setToolTip(ComboBoxSerial->currentData(Qt::ToolTipRole).toString());
 }
 
 void TFormMain::ButtonConnectClick()
 {
     TDRV_Protocol& p = *ProtocolThread;
+    const QString port = ComboBoxSerial->currentText();
     if (!ButtonConnect->isChecked()) {
         ButtonConnect->setText("Connect");
+        const TBusyTime busy;
         p.Disconnect();
     } else if (ComboBoxSerial->currentIndex() < 0) {
         ButtonConnect->setChecked(false);
         Beep();
-    } else if (p.Connect(ComboBoxSerial->currentText().toStdString())) {
-        ButtonConnect->setText("Disconnect");
+        LabelMessage->Show("Choose a port first");
     } else {
-        ButtonConnect->setChecked(false);
-        Beep();
+        LabelMessage->Clear();
+        const int openErrors = OpenErrorCount();
+        bool connected;
+        {
+            const TBusyTime busy;
+            connected = p.Connect(port.toStdString());
+        }
+        if (connected) {
+            ButtonConnect->setText("Disconnect");
+        } else {
+            ButtonConnect->setChecked(false);
+            Beep();
+            LabelMessage->Show(OpenErrorCount() != openErrors ? port + " could not be opened"
+                                                              : "No board answered on " + port);
+        }
     }
     AniIndicatorConnect->SetAnimating(ButtonConnect->isChecked());
     UpdateButtons();
@@ -217,6 +350,7 @@ void TFormMain::ButtonParametersClick()
 {
     if (ProtocolThread->ParamLock != 0) {
         Beep();
+        LabelMessage->Show("The board locks its parameters");
         return;
     }
     if (FormParameters)
@@ -265,7 +399,9 @@ void TFormMain::ImageLogoMouseUp()
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
-    if (ProtocolThread && ProtocolThread->Connected)
+    if (ProtocolThread && ProtocolThread->Connected) {
+        const TBusyTime busy;
         ProtocolThread->Disconnect();
+    }
     event->accept();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -23,6 +24,7 @@ class TActivityIndicator;
 class TPictureButton;
 class TLogoImage;
 class TClickLabel;
+class TMessageLabel;
 
 // Program texts; the caption is ProgramName, two blanks, ProgramVersion.
 inline constexpr const char* ProgramName = "VorelDRV";
@@ -62,6 +64,15 @@ public:
     void LabelErrDblClick();
     void ImageLogoMouseDown();
     void ImageLogoMouseUp();
+
+    // A short message beside a beep, for a few seconds; other windows report through it
+    // when they have closed themselves.
+    void ShowMessage(const QString& text);
+    // Escape: the stop request, sent whenever connected, and every held jog let go.
+    void EscapeStop();
+    // Ends the program as the close button does, from a signal: open dialogs are closed
+    // without asking, then the main window, which disconnects with the closing frame.
+    void CloseBySignal();
 
     // Controls; each one's Qt object name is its member name.
     TScaledLayout* ScaledLayoutMain = nullptr;
@@ -155,9 +166,22 @@ public:
     QPushButton* ButtonProva = nullptr;
     QTimer* TimerDisplay = nullptr;
 
+    // Failures in words beside their beeps; a lost link stays until the next connect.
+    TMessageLabel* LabelMessage = nullptr;
+
+    // Left and Right held down jog like the jog buttons held with the mouse.
+    bool JogKeyFwd = false;
+    bool JogKeyRev = false;
+    // A mouse-held jog ended by Escape stays ended until a jog button is pressed anew.
+    bool JogMouseStopped = false;
+
 protected:
     // FormClose: ends a running connection so that the board gets its closing frame.
     void closeEvent(QCloseEvent* event) override;
+    // Escape and the jog keys, whichever control of this window has the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // A window that loses the focus gets no key release: its jog keys are let go.
+    void changeEvent(QEvent* event) override;
 
 private:
     // The controls at their design coordinates, group by group (MainformControls.cpp).
@@ -171,6 +195,13 @@ private:
     void BuildLogo();
     static void SetTextColour(QWidget* widget, QColor colour);
     void ReleaseConnectButton();
+    // The jog bits from the held buttons and keys, as the display timer sets them.
+    void ApplyJogBits();
+    void ReleaseJogKeys();
+    // True for a key press or release of the jog keys or Escape, which it handles.
+    bool OperatorKey(QKeyEvent* key);
+    // Rebuilds the port list with each port's device, or the reason why none is listed.
+    void FillPortList();
 };
 
 extern TFormMain* FormMain;

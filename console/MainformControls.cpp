@@ -7,6 +7,7 @@
 #include "widgets/ClickLabel.h"
 #include "widgets/Lamp.h"
 #include "widgets/LogoImage.h"
+#include "widgets/MessageLabel.h"
 #include "widgets/PictureButton.h"
 #include "widgets/ScaledLayout.h"
 
@@ -76,8 +77,10 @@ QPushButton* Button(TScaledLayout* layout, QWidget* parent, const char* name, co
 TLamp* Lamp(TScaledLayout* layout, QWidget* parent, const char* name, const char* text, qreal left)
 {
     TLamp* widget = Named(new TLamp(text, parent), name);
-    layout->Place(widget, QRectF(left, 0, 44, 44), 11);
+    layout->Place(widget, QRectF(left, 0, 44, 44));
+    // The text is placed itself: its bold font would otherwise keep the design size.
     MakeBold(widget->Text());
+    layout->Place(widget->Text(), QRectF(0, 0, 44, 44), 11);
     return widget;
 }
 
@@ -151,6 +154,12 @@ void TFormMain::BuildControls()
 
     ButtonProva = Button(ScaledLayoutMain, ScaledLayoutMain, "ButtonProva", "Prova", QRectF(472, 400, 80, 22));
     ButtonProva->hide();
+
+    // The free corner between the error panel and the jog buttons: a message there covers
+    // no control.
+    LabelMessage = Named(new TMessageLabel(ScaledLayoutMain), "LabelMessage");
+    ScaledLayoutMain->Place(LabelMessage, QRectF(456, 386, 146, 58), 11);
+    LabelMessage->hide();
 
     TimerDisplay = Named(new QTimer(this), "TimerDisplay");
     TimerDisplay->setInterval(100);
@@ -246,6 +255,7 @@ void TFormMain::BuildConnectionControls()
     ComboBoxSerial->setCurrentIndex(-1);
     L->Place(ComboBoxSerial, QRectF(16, 432, 105, 22));
     connect(ComboBoxSerial, &TPortComboBox::MouseDown, this, &TFormMain::ComboBoxSerialMouseDown);
+    connect(ComboBoxSerial, &TPortComboBox::KeyboardOpen, this, &TFormMain::ComboBoxSerialMouseDown);
     connect(ComboBoxSerial, &QComboBox::currentIndexChanged, this, &TFormMain::ComboBoxSerialChange);
 
     ButtonConnect = Button(L, L, "ButtonConnect", "Connect", QRectF(16, 466, 105, 22));
@@ -285,6 +295,9 @@ void TFormMain::BuildMotionButtons()
     ButtonMANFWD->setAccessibleName("Jog forward");
     L->Place(ButtonMANREV, QRectF(0, 0, 56, 40));
     L->Place(ButtonMANFWD, QRectF(65, 0, 56, 40));
+    // A fresh press jogs again after Escape ended a held one.
+    for (TPictureButton* jog : {ButtonMANREV, ButtonMANFWD})
+        connect(jog, &QPushButton::pressed, this, [this] { JogMouseStopped = false; });
 }
 
 void TFormMain::BuildLogo()

@@ -9,3 +9,7 @@ void ShowOpenError(const std::string& name, int error);
 
 // Installs ShowOpenError as the port layer's open-error handler.
 void InstallOpenErrorHandler();
+
+// How many boxes ShowOpenError has shown, so that a failed connect can tell a port that
+// would not open from a board that did not answer.
+int OpenErrorCount();

@@ -86,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Require(error.find(variable) == std::string::npos, "the password variable stays out of messages", error);
         return 0;
     }
+    if (line->Help || line->Version)
+        return 0;
     const TSimOptions& o = line->Options;
     Require(IsSimPortName(line->Name), "the port name is COM and a number", line->Name);
     Require(IsValidSimPassword(o.Password), "the password is one the board accepts");

@@ -21,6 +21,9 @@ constexpr size_t ParameterFileMaxBytes = size_t{1} << 20;
 // key counts.
 TParameterSet ParseParameterContent(std::string_view content);
 
+// True when content holds a "Parameters" section (names ignore letter case).
+bool HasParameterSection(std::string_view content);
+
 // The content a save writes over content: "Saved" and the fifteen keys replaced where they
 // stand, missing ones added, every other line kept. Refusal is empty, or says (as a clause
 // that follows "Cannot save the parameter file NAME: ") why content cannot be kept so that
@@ -35,6 +38,7 @@ TParameterContentUpdate UpdateParameterContent(std::string_view content, const T
 struct TParameterFileRead {
     TParameterSet Values;  // every default unless the file was read
     bool Found = false;    // the file exists and was read
+    bool HasSection = false;  // it was read and holds a "Parameters" section
     std::string Reason;    // why it could not be read, as a clause; empty when read or missing
     std::string Message;   // the same as a sentence that names the file
 };

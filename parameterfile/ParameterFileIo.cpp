@@ -69,6 +69,7 @@ TParameterFileRead ReadParameterFile(const std::string& path)
     } else if (ReadParameterBytes(fd.Get(), content, info, reason)) {
         result.Values = ParseParameterContent(content);
         result.Found = true;
+        result.HasSection = HasParameterSection(content);
         return result;
     }
     result.Reason = reason;

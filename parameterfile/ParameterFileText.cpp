@@ -72,6 +72,14 @@ TParameterSet ParseParameterContent(std::string_view content)
     return values;
 }
 
+bool HasParameterSection(std::string_view content)
+{
+    for (const TIniLine& line : ReadIniText(content).Lines)
+        if (line.Kind == TIniLineKind::Section && SameIniName(line.Name, SectionName))
+            return true;
+    return false;
+}
+
 TParameterContentUpdate UpdateParameterContent(std::string_view content, const TParameterSet& values,
                                                std::string_view savedText)
 {

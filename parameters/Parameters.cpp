@@ -1,11 +1,14 @@
 #include "parameters/Parameters.h"
 
+#include "parameters/ValueBoxes.h"
 #include "parameters/WindowFiles.h"
+#include "widgets/MessageLabel.h"
 #include "widgets/ScaledLayout.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QSpinBox>
 
@@ -53,17 +56,15 @@ int32_t InitialNumber(int32_t TParameterSet::*field)
 QWidget* MakeControl(const TParameterInfo& control, QWidget* parent)
 {
     if (control.Kind == TParameterKind::Choice) {
-        auto* box = new QComboBox(parent);
+        auto* box = new TChoiceBox(parent);
         for (const char* item : control.Items)
             if (item)
                 box->addItem(item);
         box->setCurrentIndex(0);
         return box;
     }
-    auto* box = new QSpinBox(parent);
+    auto* box = new TNumberBox(parent);
     box->setRange(control.Min, control.Max);
-    // Text typed outside the bounds ends as the nearer bound, as values set from code do.
-    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     box->setValue(InitialNumber(control.Field));
     return box;
 }
@@ -147,6 +148,12 @@ TFormParameters::TFormParameters(QWidget* parent)
                                 ButtonLoadFromBoard, ButtonSaveToBoard})
         button->setAutoDefault(false);
 
+    // Right of Reset Encoder, between the last row and the file buttons: covers nothing.
+    LabelMessage = new TMessageLabel(content);
+    LabelMessage->setObjectName("LabelMessage");
+    content->Place(LabelMessage, QRectF(166, 428, 182, 34), 10);
+    LabelMessage->hide();
+
     QWidget* previous = nullptr;
     for (QWidget* next : Controls) {
         if (previous)
@@ -172,6 +179,7 @@ TFormParameters::TFormParameters(QWidget* parent)
     OpenDialogPar = [this] { return RunOpenParameterDialog(this); };
 
     UpdateEnabling();
+    Kept = ControlValues();
     ComboBoxHall->setFocus();
 }
 
@@ -181,4 +189,11 @@ void TFormParameters::showEvent(QShowEvent* event)
     // A window system restoring the window is no new showing and must not re-read the board.
     if (!event->spontaneous())
         FormShow();
+}
+
+void TFormParameters::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous())
+        ++Hides;
+    QDialog::hideEvent(event);
 }

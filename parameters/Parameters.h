@@ -13,6 +13,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QWidget;
+class TMessageLabel;
 class TScaledLayout;
 
 class TFormParameters : public QDialog {
@@ -55,6 +56,9 @@ public:
     QPushButton* ButtonLoadFromBoard;
     QPushButton* ButtonSaveToBoard;
 
+    // Failures in words beside their beeps, in the free corner beside Reset Encoder.
+    TMessageLabel* LabelMessage;
+
     // Ask the operator for a file to save to or load from; an empty name means cancelled.
     // Tests replace them to drive the file buttons without a dialog.
     std::function<QString()> SaveDialogPar;
@@ -77,8 +81,30 @@ public:
     void ButtonSaveToFileClick();
     void ButtonLoadFromFileClick();
 
+    // True when the controls hold values that went neither to the board nor to a file
+    // since they were last loaded.
+    bool HasUnsavedEdits() const;
+
+    // Closes the window without asking, together with any dialog it has open (a file
+    // dialog, the question about unsaved edits): the link is gone, or the program ends.
+    void CloseForLostLink();
+
+    // Closing by the close box or Escape asks first when there are unsaved edits.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // How often the window was hidden: a file dialog finds its window gone by it.
+    int Hides = 0;
+    // The values last loaded from or written to the board or a file.
+    TParameterSet Kept;
+    // Set while CloseForLostLink closes the window.
+    bool ClosingWithoutAsking = false;
+    // Asks whether unsaved edits may go; true to close.
+    bool ConfirmDiscard();
 };
 
 extern TFormParameters* FormParameters;

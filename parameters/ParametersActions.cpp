@@ -4,10 +4,14 @@
 #include "parameterfile/ParameterFile.h"
 #include "parameters/WindowFiles.h"
 #include "widgets/Beep.h"
+#include "widgets/BusyTime.h"
+#include "widgets/MessageLabel.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -54,6 +58,7 @@ void TFormParameters::LoadControls()
     if (TDRV_Protocol* protocol = Protocol())
         ApplyValues(protocol->ParameterSet);
     UpdateEnabling();
+    Kept = ControlValues();
 }
 
 void TFormParameters::StoreControls()
@@ -76,17 +81,22 @@ void TFormParameters::UpdateEnabling()
 
 void TFormParameters::FormShow()
 {
+    LabelMessage->Clear();
     TDRV_Protocol* protocol = Protocol();
     ButtonSaveToBoard->setEnabled(protocol && protocol->Unlocked);
-    if (protocol)
+    if (protocol) {
+        const TBusyTime busy;
         protocol->ReadParameters();
+    }
     LoadControls();
 }
 
 void TFormParameters::ButtonLoadFromBoardClick()
 {
-    if (TDRV_Protocol* protocol = Protocol())
+    if (TDRV_Protocol* protocol = Protocol()) {
+        const TBusyTime busy;
         protocol->ReadParameters();
+    }
     LoadControls();
 }
 
@@ -94,37 +104,108 @@ void TFormParameters::ButtonSaveToBoardClick()
 {
     StoreControls();
     TDRV_Protocol* protocol = Protocol();
-    if (!protocol || !protocol->WriteParameters())
+    bool written = false;
+    if (protocol) {
+        const TBusyTime busy;
+        written = protocol->WriteParameters();
+        // The record then holds the refused edit; read back what the board keeps, so that
+        // the main window shows the board's mode. The controls keep the edit.
+        if (!written)
+            protocol->ReadParameters();
+    }
+    if (!written) {
         Beep();
+        LabelMessage->Show("The board refused the parameters");
+        return;
+    }
+    Kept = ControlValues();
 }
 
 void TFormParameters::ButtonResetEncoderClick()
 {
-    if (TDRV_Protocol* protocol = Protocol())
+    if (TDRV_Protocol* protocol = Protocol()) {
+        const TBusyTime busy;
         protocol->ResetEncoder();
+    }
 }
 
 void TFormParameters::ButtonSaveToFileClick()
 {
+    const int hides = Hides;
     const QString path = SaveDialogPar ? SaveDialogPar() : QString();
-    if (path.isEmpty())
+    // A window that closed while its dialog was open (a lost link) saves nothing.
+    if (path.isEmpty() || Hides != hides)
         return;
+    const TParameterSet values = ControlValues();
     const QString saved = SavedText(QDateTime::currentDateTime());
-    // A failed save reports nothing yet; the file is then as it was, and the returned
-    // sentence says why.
-    (void)WriteParameterFile(QFile::encodeName(path).toStdString(), ControlValues(), saved.toLocal8Bit().toStdString());
+    const TParameterFileSaved result =
+        WriteParameterFile(QFile::encodeName(path).toStdString(), values, saved.toLocal8Bit().toStdString());
+    if (!result) {
+        Beep();
+        LabelMessage->Show(QString::fromLocal8Bit(result.Message.c_str()));
+        return;
+    }
+    Kept = values;
 }
 
 void TFormParameters::ButtonLoadFromFileClick()
 {
+    const int hides = Hides;
     const QString path = OpenDialogPar ? OpenDialogPar() : QString();
-    if (path.isEmpty())
+    // Nor is anything loaded into it.
+    if (path.isEmpty() || Hides != hides)
         return;
     // A file that cannot be read (too large, no regular file) leaves the controls as they
     // were rather than filling them with defaults.
     const TParameterFileRead file = ReadParameterFile(QFile::encodeName(path).toStdString());
-    if (!file.Reason.empty())
+    if (!file.Reason.empty()) {
+        Beep();
+        LabelMessage->Show(QString::fromLocal8Bit(file.Message.c_str()));
         return;
+    }
     ApplyValues(file.Values);
     UpdateEnabling();
+    Kept = ControlValues();
+    if (!file.HasSection)
+        LabelMessage->Show(QFileInfo(path).fileName() + " holds no [Parameters] section: the defaults were loaded");
+}
+
+bool TFormParameters::HasUnsavedEdits() const
+{
+    return ControlValues() != Kept;
+}
+
+bool TFormParameters::ConfirmDiscard()
+{
+    QMessageBox question(QMessageBox::Question, windowTitle(),
+                         "The changed parameters were neither saved to the board nor to a file.",
+                         QMessageBox::Discard | QMessageBox::Cancel, this);
+    question.setObjectName("DiscardQuestion");
+    question.setTextFormat(Qt::PlainText);
+    question.setInformativeText("Discard the changes?");
+    question.setDefaultButton(QMessageBox::Cancel);
+    question.setEscapeButton(QMessageBox::Cancel);
+    return question.exec() == QMessageBox::Discard;
+}
+
+void TFormParameters::reject()
+{
+    if (!ClosingWithoutAsking && HasUnsavedEdits() && !ConfirmDiscard())
+        return;
+    // The question may have been closed by a lost link, which closed this window too.
+    if (isVisible())
+        QDialog::reject();
+}
+
+void TFormParameters::CloseForLostLink()
+{
+    ClosingWithoutAsking = true;
+    // A dialog of this window ends its own loop when control returns to it; its caller
+    // then finds this window gone and does nothing more.
+    for (QDialog* dialog : findChildren<QDialog*>())
+        if (dialog->isVisible())
+            dialog->reject();
+    if (isVisible())
+        QDialog::reject();
+    ClosingWithoutAsking = false;
 }

@@ -4,6 +4,7 @@
 #include "password/PasswordValidator.h"
 #include "protocol/PasswordRules.h"
 #include "widgets/Beep.h"
+#include "widgets/BusyTime.h"
 
 #include <QEvent>
 #include <QFont>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int ResultOK = 1;
 constexpr int ResultCancel = 2;
+// Longest text the field takes in at once, before the validator filters and cuts it.
+constexpr int PasswordPasteLimit = 1024;
 
 // One labelled entry row: the label at the left, the masked field filling the rest.
 QWidget* MakeRow(QWidget* parent, const char* name, int y, QLabel*& label, const QString& caption,
@@ -35,7 +38,9 @@ QWidget* MakeRow(QWidget* parent, const char* name, int y, QLabel*& label, const
     edit = new QLineEdit(row);
     // Password echo mode also disables copying and dragging the text out of the field.
     edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(PasswordMaxLength);
+    // The field would cut a paste to its maximum length before the validator drops the
+    // characters a password may not hold; the validator keeps the length instead.
+    edit->setMaxLength(PasswordPasteLimit);
     edit->setValidator(validator);
     layout->addWidget(label);
     layout->addWidget(edit, 1);
@@ -54,14 +59,15 @@ TFormPassword::TFormPassword(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName("FormPassword");
-    setWindowTitle(QString());
+    // An empty title would be replaced by the application's name: one blank shows nothing.
+    setWindowTitle(QStringLiteral(" "));
     setFixedSize(300, 147);
     QFont font;
     font.setFamilies({"Arial", "Liberation Sans"});
     font.setPixelSize(16);
     setFont(font);
 
-    auto* validator = new TPasswordValidator(QString::fromStdString(PasswordCharacterSet()), this);
+    auto* validator = new TPasswordValidator(QString::fromStdString(PasswordCharacterSet()), PasswordMaxLength, this);
     LayoutEnterPassword = MakeRow(this, "LayoutEnterPassword", 16, LabelEnterPassword,
                                   "Enter password", EditEnterPassword, validator);
     LayoutConfirmPassword = MakeRow(this, "LayoutConfirmPassword", 56, LabelConfirmPassword,
@@ -103,17 +109,29 @@ void TFormPassword::FormActivate()
 void TFormPassword::ButtonOKClick()
 {
     TDRV_Protocol* protocol = FormMain ? FormMain->ProtocolThread.get() : nullptr;
+    // The dialog closes after OK whatever happened: the main window says what failed.
+    QString failure;
     if (protocol) {
         std::string password = EditEnterPassword->text().toStdString();
         if (ChangeMode) {
-            if (EditConfirmPassword->text() != EditEnterPassword->text())
-                Beep();
-            else if (!protocol->SetPassword(password))
-                Beep();
-        } else if (!protocol->EnterPassword(password)) {
-            Beep();
+            if (EditConfirmPassword->text() != EditEnterPassword->text()) {
+                failure = "The two passwords differ";
+            } else {
+                const TBusyTime busy;
+                if (!protocol->SetPassword(password))
+                    failure = "The board refused the new password";
+            }
+        } else {
+            const TBusyTime busy;
+            if (!protocol->EnterPassword(password))
+                failure = "The board refused the password";
         }
         Wipe(password);
+    }
+    if (!failure.isEmpty()) {
+        Beep();
+        if (FormMain)
+            FormMain->ShowMessage(failure);
     }
     if (FormMain)
         FormMain->UpdateButtons();

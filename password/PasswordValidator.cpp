@@ -1,7 +1,7 @@
 #include "password/PasswordValidator.h"
 
-TPasswordValidator::TPasswordValidator(QString allowed, QObject* parent)
-    : QValidator(parent), Allowed(std::move(allowed))
+TPasswordValidator::TPasswordValidator(QString allowed, int maxLength, QObject* parent)
+    : QValidator(parent), Allowed(std::move(allowed)), MaxLength(maxLength)
 {
 }
 
@@ -16,6 +16,14 @@ QValidator::State TPasswordValidator::validate(QString& input, int& pos) const
         kept.append(input[i]);
         if (i < pos)
             ++newPos;
+    }
+    // What was just typed or pasted ends at the cursor: the excess is cut from there
+    // backwards, so a twelfth typed character is refused and a long paste keeps its start.
+    const qsizetype excess = kept.size() - MaxLength;
+    if (excess > 0) {
+        const qsizetype from = std::max<qsizetype>(0, newPos - excess);
+        kept.remove(from, excess);
+        newPos = static_cast<int>(std::min<qsizetype>(from, kept.size()));
     }
     // The field applies the filtered text; nothing is ever refused as a whole.
     input = kept;

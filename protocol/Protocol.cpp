@@ -79,6 +79,7 @@ TDRV_Protocol::~TDRV_Protocol()
 void TDRV_Protocol::StopWorker()
 {
     Terminated = true;
+    WakeWorker();
     if (Worker.joinable())
         Worker.join();
 }
@@ -86,6 +87,14 @@ void TDRV_Protocol::StopWorker()
 void TDRV_Protocol::Wait(int milliseconds)
 {
     Sleep(milliseconds);
+}
+
+void TDRV_Protocol::WakeWorker()
+{
+    // Taking the lock once orders the flag's change before the worker's look at it, so
+    // the wake cannot fall between its look and its wait.
+    { std::lock_guard<std::mutex> idle(IdleLock); }
+    IdleWake.notify_all();
 }
 
 void TDRV_Protocol::ResetState()
@@ -157,7 +166,7 @@ bool TDRV_Protocol::PollStatus()
     // One atomic step takes every bit for this request and leaves only the jog bits.
     const uint32_t bits = CommandBits.fetch_and(LevelBits);
     const auto reply = Exchange("O" + FormatHex(bits) + " ", TPurge::First, 50, 100);
-    return reply && ReadFieldList(*reply, 8, [this](int i, std::string_view field) {
+    const bool answered = reply && ReadFieldList(*reply, 8, [this](int i, std::string_view field) {
         switch (i) {
         case 0: SupplyVoltage = ParseDecimalField(field); break;
         case 1: MotorCurrent = ParseDecimalField(field); break;
@@ -169,6 +178,9 @@ bool TDRV_Protocol::PollStatus()
         case 7: ParamLock = ParseDecimalField(field); break;
         }
     });
+    if (answered)
+        StatusPolls.Publish(ConnectionNumber, bits, LiveStatus());
+    return answered;
 }
 
 bool TDRV_Protocol::ReadCounters()
@@ -261,6 +273,15 @@ bool TDRV_Protocol::ResetEncoder()
     return true;
 }
 
+bool TDRV_Protocol::ResetEncoderConfirmed()
+{
+    Busy = true;
+    Wait(200);
+    const bool result = ResultAccepted(Exchange("Z", TPurge::None, 200, 100));
+    Busy = false;
+    return result;
+}
+
 bool TDRV_Protocol::Connect(const std::string& portName)
 {
     if (Connected)
@@ -269,6 +290,7 @@ bool TDRV_Protocol::Connect(const std::string& portName)
         std::lock_guard<std::recursive_mutex> port(PortLock);
         if (!Comm.Open(portName, true))
             return false;
+        ++ConnectionNumber;
         Comm.Write(std::string("\rVT 99\r"));
         Wait(50);
     }
@@ -292,6 +314,7 @@ bool TDRV_Protocol::Connect(const std::string& portName)
     FailCount = 0;
     LinkLost = false;
     Connected = true;
+    WakeWorker();
     return true;
 }
 
@@ -324,7 +347,13 @@ void TDRV_Protocol::ListPorts(std::vector<std::string>& list)
 void TDRV_Protocol::Execute()
 {
     while (!Terminated) {
-        if (Connected && !Busy) {
+        if (!Connected) {
+            // Ticks count only while connected, so nothing is lost by sleeping until then.
+            std::unique_lock<std::mutex> idle(IdleLock);
+            IdleWake.wait(idle, [this] { return Connected || Terminated; });
+            continue;
+        }
+        if (!Busy) {
             const uint32_t tick = ++TickCount;
             if (tick % StatusPeriod == 0) {
                 std::lock_guard<std::recursive_mutex> port(PortLock);

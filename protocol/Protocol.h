@@ -4,9 +4,11 @@
 
 #include "protocol/LiveStatus.h"
 #include "protocol/ParameterSet.h"
+#include "protocol/StatusStream.h"
 #include "serial/Commio.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -85,6 +87,11 @@ public:
     // The fifteen parameters; only the thread that runs the GUI-side exchanges touches them.
     TParameterSet ParameterSet;
 
+    // Every answered status poll, in order, for readers on other threads.
+    TStatusStream StatusPolls;
+    // Counts the connections opened; the samples of one connection carry its number.
+    std::atomic<uint64_t> ConnectionNumber{0};
+
     // The worker starts at the end of construction; sleep replaces the real waits.
     explicit TDRV_Protocol(TSleepFunction sleep = RealSleep);
     // Stops and joins the worker before any member goes.
@@ -112,6 +119,8 @@ public:
     bool EnterPassword(const std::string& password);
     bool SetPassword(const std::string& password);
     bool ResetEncoder();
+    // ResetEncoder that also reads the board's reply: true only when the board accepted it.
+    bool ResetEncoderConfirmed();
 
     // Connection lifecycle, on the GUI thread.
     bool Connect(const std::string& portName);
@@ -134,6 +143,8 @@ private:
     void Execute();
     bool MayPoll() const;
     void Wait(int milliseconds);
+    // Wakes the worker from its idle wait, after Connected or Terminated was set.
+    void WakeWorker();
 
     // Recursive because some holders run whole exchanges inside one hold: the worker checks
     // MayPoll and polls under one hold, EnterPassword keeps it from its E frame through the
@@ -141,5 +152,8 @@ private:
     std::recursive_mutex PortLock;
     TSleepFunction Sleep;
     std::atomic<bool> Terminated{false};
+    // The worker sleeps on IdleWake while not connected, instead of ticking for nothing.
+    std::mutex IdleLock;
+    std::condition_variable IdleWake;
     std::thread Worker;  // declared last: started when everything else is built
 };

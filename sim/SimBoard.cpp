@@ -39,11 +39,12 @@ const std::array<const char*, 8> DiagnosticTexts = {
     "Error 12: supply voltage dip",
 };
 
-// Line bytes of a text given as UTF-8, without control characters, short enough to send.
+// Line bytes of a text given as UTF-8, short enough to send. A carriage return would end
+// the frame; every other control character is sent, as a faulty board might.
 std::string LineText(std::string_view text)
 {
     std::string bytes = Utf8ToCp1252(text);
-    std::erase_if(bytes, [](char c) { return static_cast<unsigned char>(c) < 32; });
+    std::erase(bytes, '\r');
     if (bytes.size() > MaxTextBytes)
         bytes.resize(MaxTextBytes);
     return bytes;
@@ -65,6 +66,7 @@ TSimBoard::TSimBoard(const TSimOptions& options, Clock::time_point now)
       Password(options.Password),
       Unlocked(!options.Locked),
       ParamLock(options.ParamLock),
+      CountPolls(options.CountPolls),
       ProductName(LineText(options.ProductName)),
       FirmwareVersion(LineText(options.FirmwareVersion)),
       Motor(options.Seed),
@@ -204,7 +206,10 @@ std::string TSimBoard::StatusReply(std::string_view bitsText, Clock::time_point 
         Motor.Stop();  // released (or both held, which means nothing)
     }
 
-    const TLiveStatus live = LiveStatus();
+    TLiveStatus live = LiveStatus();
+    ++PollsHandled;
+    if (CountPolls)
+        live.ParamLock = PollsHandled;
     std::string reply = "O";
     AppendField(reply, live.SupplyVoltage);
     AppendField(reply, live.MotorCurrent);

@@ -39,6 +39,8 @@ public:
     // keeps its old value (-1: every value is taken).
     void SetDroppedParameter(int wireIndex) { DroppedParameter = wireIndex; }
     void SetTimeScale(double scale) { TimeScale = scale > 0 ? scale : 1.0; }
+    // The status reply's last field counts the status requests handled, from 1.
+    void SetCountPolls(bool on) { CountPolls = on; }
 
     TSimStatus Status();
 
@@ -58,6 +60,8 @@ private:
     bool Unlocked = false;
     int32_t ParamLock = 0;
     int DroppedParameter = -1;
+    bool CountPolls = false;
+    int32_t PollsHandled = 0;
     std::string ProductName, FirmwareVersion;  // line bytes
 
     TSimMotor Motor;

@@ -127,6 +127,37 @@ TSimControlAnswer RunDelay(TSimServer& server, const TControlArgs& args)
     return {"ok"};
 }
 
+// The diagnostic text as the status line shows it: a control character (which the board
+// may send) written as an escape, so that the answer stays one harmless line.
+std::string ShownText(std::string_view text)
+{
+    std::string shown;
+    char escaped[8];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte < 0x20 || byte == 0x7F) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", next);
+            shown += escaped;
+            ++i;
+        } else {
+            shown += static_cast<char>(byte);
+        }
+    }
+    return shown;
+}
+
+TSimControlAnswer RunCountPolls(TSimServer& server, const TControlArgs& args)
+{
+    if (args.Words[0] != "on" && args.Words[0] != "off")
+        return Usage("count-polls on|off");
+    server.SetCountPolls(args.Words[0] == "on");
+    return {"ok"};
+}
+
 // Name, device and the board's state in one line.
 TSimControlAnswer RunStatus(TSimServer& server, const TControlArgs&)
 {
@@ -138,7 +169,7 @@ TSimControlAnswer RunStatus(TSimServer& server, const TControlArgs&)
                   s.Live.Unlocked ? "unlocked" : "locked", s.Live.ParamLock, s.Live.Position, s.Live.MotorSpeed,
                   s.Live.ActualPower, s.Live.MotorCurrent, s.Live.SupplyVoltage, s.Live.StatusBits,
                   s.Moving ? " moving" : "");
-    return {"ok " + server.Name() + " -> " + device + numbers + " text=\"" + s.DiagnosticText + "\""};
+    return {"ok " + server.Name() + " -> " + device + numbers + " text=\"" + ShownText(s.DiagnosticText) + "\""};
 }
 
 TSimControlAnswer RunQuit(TSimServer&, const TControlArgs&)
@@ -148,7 +179,7 @@ TSimControlAnswer RunQuit(TSimServer&, const TControlArgs&)
 
 TSimControlAnswer RunHelp(TSimServer&, const TControlArgs&);
 
-const std::array<TControlCommand, 13> Commands = {{
+const std::array<TControlCommand, 14> Commands = {{
     {"fault", 1, 2, "fault NAME [COUNT]", "fault NAME [COUNT]",
      "  fault NAME [COUNT]     the next COUNT replies (default 1) get fault NAME\n", RunFault},
     {"probability", 2, 2, "probability NAME P", "probability NAME P",
@@ -167,6 +198,8 @@ const std::array<TControlCommand, 13> Commands = {{
     {"unlock", 0, 0, nullptr, "unlock", "", RunUnlock},
     {"param-lock", 1, 1, "param-lock N (an integer)", "param-lock N",
      "  param-lock N           parameter lock value\n", RunParamLock},
+    {"count-polls", 1, 1, "count-polls on|off", "count-polls on|off",
+     "  count-polls on|off     the status reply's last field counts the status requests\n", RunCountPolls},
     {"delay", 1, 1, "delay MS (0 to 60000)", "delay MS",
      "  delay MS               added before every reply (0 to 60000)\n", RunDelay},
     {"status", 0, 0, nullptr, "status",

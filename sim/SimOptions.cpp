@@ -3,6 +3,9 @@
 #include "parameterfile/ParameterFile.h"
 #include "sim/SimControl.h"
 #include "sim/SimNumbers.h"
+#include "version/Version.h"
+
+#include <CLI/CLI.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -43,22 +46,142 @@ std::optional<std::string> FirstLine(const std::string& path)
 
 }  // namespace
 
+namespace {
+
+// Every option of the board, in the order of the help; the valued ones are read in the
+// order given on the command line, so that a later one counts over an earlier one.
+struct TSimOptionInfo {
+    const char* Name;
+    const char* Type;  // the value's name in the help; null for a flag
+    const char* Help;
+};
+
+constexpr TSimOptionInfo SimOptionTable[] = {
+    {"--password-file", "FILE",
+     "access password: the first line of FILE (default 1234);\nor set VORELDRV_SIM_PASSWORD. No option takes the\n"
+     "password itself, so that it never shows in the process list"},
+    {"--parameters", "FILE", "parameter set from a parameter file (.pa1)"},
+    {"--param", "NAME=VALUE", "one parameter (RampUp, Speed, ..., MiddleBehaviour),\nover the file's value; repeatable"},
+    {"--unlocked", nullptr, "start unlocked (a board starts locked)"},
+    {"--locked", nullptr, "start locked (the default; the last of the two counts)"},
+    {"--param-lock", "N", "parameter lock value (default 0)"},
+    {"--product", "TEXT", "product text of the M reply (control characters but\nthe carriage return are sent as they are)"},
+    {"--firmware", "TEXT", "firmware text of the F reply"},
+    {"--delay", "MS", "added before every reply (0 to 60000, default 0)"},
+    {"--fault", "NAME=P", "probability from 0 to 1 that a reply gets fault NAME\n(swallow-commands: that a request carrying a command\nis swallowed); repeatable"},
+    {"--seed", "N", "seed of every random choice, so that a run repeats\n(default 1)"},
+    {"--time-scale", "X", "motor and counters run X times faster than real time\n(default 1, up to 1000)"},
+    {"--unplug-ms", "MS", "how long an unplug left to chance lasts (default 1000)"},
+    {"--count-polls", nullptr, "the status reply's last field (the parameter lock)\ncounts the status requests handled, from 1"},
+    {"--log", "FILE",
+     "write every frame received and sent to FILE, one line\neach (monotonic microseconds, rx|tx, escaped bytes;\n"
+     "passwords hidden)"},
+};
+
+// The board's command line as CLI11 sees it: options without variables, read afterwards
+// in the order given, and every other word left over for the port name.
+struct TSimParser {
+    CLI::App App{"A virtual motor-controller board on a pseudo-terminal, published as COMn (default COM1)\n"
+                 "in the port directory: $VORELDRV_PORT_DIR, else $XDG_RUNTIME_DIR/voreldrv, else\n"
+                 "/tmp/voreldrv-<uid>. It serves until interrupted (Ctrl+C, SIGTERM), then removes the name.",
+                 "voreldrv-sim"};
+    CLI::Option* Name = nullptr;
+    std::map<const CLI::Option*, const TSimOptionInfo*> Infos;
+
+    TSimParser()
+    {
+        App.set_help_flag("-h,--help", "show this text");
+        App.set_version_flag("--version", std::string("voreldrv-sim ") + VORELDRV_VERSION, "the program's name and version");
+        App.allow_extras();
+        App.get_formatter()->column_width(24);
+        const std::string nameHelp = "the name to publish (default COM1)";
+        Name = App.add_option("COMn", nameHelp)->expected(0, 1);
+        for (const TSimOptionInfo& info : SimOptionTable) {
+            CLI::Option* option = nullptr;
+            const std::string help = info.Help;
+            if (info.Type) {
+                option = App.add_option(info.Name, help)->type_name(info.Type)->expected(1);
+                option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+            } else {
+                option = App.add_flag(info.Name, help)->disable_flag_override();
+            }
+            Infos[option] = &info;
+        }
+        App.footer(Footer());
+    }
+
+    static std::string Footer()
+    {
+        std::string text = "Faults: ";
+        for (int i = 0; i < SimFaultCount; ++i)
+            text += std::string(i ? ", " : "") + SimFaultName(static_cast<TSimFault>(i));
+        text += "\n\nControl commands, one a line on standard input; each answers one line (ok ... or error: ...).\n"
+                "End of input leaves the board serving.\n";
+        text += SimControlHelp();
+        text += "\nExit codes: 0 stopped by a signal or quit, 1 could not start, 2 bad usage,\n"
+                "3 the name is taken, 4 the port directory cannot be made.";
+        return text;
+    }
+};
+
+}  // namespace
+
 std::optional<TSimCommandLine> ParseSimCommandLine(const std::vector<std::string>& args,
                                                    const char* passwordVariable, std::string& error)
 {
     TSimCommandLine result;
     TSimOptions& o = result.Options;
-    bool haveName = false;
     std::optional<std::string> passwordFile;
     std::vector<std::pair<int, int32_t>> single;  // --param values, applied over any file
 
-    // Each option that takes a value: the value in, false with error set when it is bad.
-    using TSetter = std::function<bool(const std::string&)>;
+    TSimParser parser;
+    try {
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        parser.App.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        result.Help = true;
+        return result;
+    } catch (const CLI::CallForVersion&) {
+        result.Version = true;
+        return result;
+    } catch (const CLI::ParseError& failure) {
+        const std::string what = failure.what();
+        // CLI11 says "--delay: 1 required N missing" for an option given last without its value.
+        const size_t colon = what.find(':');
+        error = colon != std::string::npos && what.rfind("--", 0) == 0 && what.find("missing") != std::string::npos
+            ? what.substr(0, colon) + " needs a value"
+            : what;
+        return std::nullopt;
+    }
+
+    // The port name, and what is left: another name, or anything that only looked like an option.
+    std::vector<std::string> words = parser.Name->results();
+    for (const std::string& word : parser.App.remaining())
+        words.push_back(word);
+    bool haveName = false;
+    for (const std::string& word : words) {
+        if (word.size() > 1 && word[0] == '-') {
+            error = "unknown option " + word.substr(0, word.find('='));
+            return std::nullopt;
+        }
+        if (haveName) {
+            error = "only one port name may be given";
+            return std::nullopt;
+        }
+        if (!IsSimPortName(word)) {
+            error = "\"" + word + "\" is not a port name of the form COM<number>";
+            return std::nullopt;
+        }
+        result.Name = word;
+        haveName = true;
+    }
+
     auto bad = [&](const std::string& option, const std::string& value, const char* expected) {
         error = "invalid value \"" + value + "\" for " + option + ": expected " + expected;
         return false;
     };
-    const std::map<std::string, TSetter> valued = {
+    // Each valued option: the value in, false with error set when it is bad.
+    const std::map<std::string, std::function<bool(const std::string&)>> valued = {
         {"--password-file", [&](const std::string& v) { passwordFile = v; return true; }},
         {"--parameters", [&](const std::string& v) {
              const TParameterFileRead file = ReadParameterFile(v);
@@ -110,45 +233,23 @@ std::optional<TSimCommandLine> ParseSimCommandLine(const std::vector<std::string
          }},
     };
 
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            result.Help = true;
-        } else if (arg == "--unlocked") {
-            o.Locked = false;
-        } else if (arg == "--locked") {
-            o.Locked = true;
-        } else if (arg.starts_with("--")) {
-            const size_t eq = arg.find('=');
-            const std::string option = arg.substr(0, eq);
-            const auto found = valued.find(option);
-            if (found == valued.end()) {
-                error = "unknown option " + option;
-                return std::nullopt;
-            }
-            std::string value;
-            if (eq != std::string::npos) {
-                value = arg.substr(eq + 1);
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                error = option + " needs a value";
-                return std::nullopt;
-            }
-            if (!found->second(value))
-                return std::nullopt;
-        } else if (arg.starts_with("-")) {
-            error = "unknown option " + arg;
-            return std::nullopt;
-        } else if (haveName) {
-            error = "only one port name may be given";
-            return std::nullopt;
-        } else if (!IsSimPortName(arg)) {
-            error = "\"" + arg + "\" is not a port name of the form COM<number>";
-            return std::nullopt;
+    // The options in the order given; an option given n times appears n times here and
+    // takes its values one after the other.
+    std::map<const CLI::Option*, size_t> taken;
+    for (const CLI::Option* option : parser.App.parse_order()) {
+        const auto info = parser.Infos.find(option);
+        if (info == parser.Infos.end())
+            continue;
+        const std::string name = info->second->Name;
+        if (name == "--unlocked" || name == "--locked") {
+            o.Locked = name == "--locked";
+        } else if (name == "--count-polls") {
+            o.CountPolls = true;
         } else {
-            result.Name = arg;
-            haveName = true;
+            const std::vector<std::string>& values = option->results();
+            const size_t index = taken[option]++;
+            if (index < values.size() && !valued.at(name)(values[index]))
+                return std::nullopt;
         }
     }
 
@@ -179,41 +280,10 @@ std::optional<TSimCommandLine> ParseSimCommandLine(const std::vector<std::string
 
 std::string SimUsage()
 {
-    std::ostringstream out;
-    out << "Usage: voreldrv-sim [OPTION]... [COMn]\n"
-           "A virtual motor-controller board on a pseudo-terminal, published as COMn (default COM1)\n"
-           "in the port directory: $VORELDRV_PORT_DIR, else $XDG_RUNTIME_DIR/voreldrv, else\n"
-           "/tmp/voreldrv-<uid>. It serves until interrupted (Ctrl+C, SIGTERM), then removes the name.\n"
-           "\n"
-           "Starting state:\n"
-           "  --password-file FILE   access password: the first line of FILE (default 1234);\n"
-           "                         or set " << SimPasswordVariable << ". There is no option that takes the\n"
-           "                         password itself, so that it never shows in the process list.\n"
-           "  --parameters FILE      parameter set from a parameter file (.pa1)\n"
-           "  --param NAME=VALUE     one parameter (RampUp, Speed, ..., MiddleBehaviour), over the\n"
-           "                         file's value; repeatable\n"
-           "  --unlocked             start unlocked (a board starts locked)\n"
-           "  --param-lock N         parameter lock value (default 0)\n"
-           "  --product TEXT         product text of the M reply\n"
-           "  --firmware TEXT        firmware text of the F reply\n"
-           "  --delay MS             added before every reply (0 to 60000, default 0)\n"
-           "  --fault NAME=P         probability from 0 to 1 that a reply gets fault NAME; repeatable\n"
-           "  --seed N               seed of every random choice, so that a run repeats (default 1)\n"
-           "  --time-scale X         motor and counters run X times faster than real time (default 1)\n"
-           "  --unplug-ms MS         how long an unplug left to chance lasts (default 1000)\n"
-           "  --log FILE             write every frame received and sent to FILE, one line each\n"
-           "                         (monotonic microseconds, rx|tx, escaped bytes; passwords hidden)\n"
-           "  -h, --help             show this text\n"
-           "\n"
-           "Faults: ";
-    for (int i = 0; i < SimFaultCount; ++i)
-        out << (i ? ", " : "") << SimFaultName(static_cast<TSimFault>(i));
-    out << "\n\n"
-           "Control commands, one a line on standard input; each answers one line (ok ... or error: ...).\n"
-           "End of input leaves the board serving.\n"
-        << SimControlHelp()
-        << "\n"
-           "Exit codes: 0 stopped by a signal or quit, 1 could not start, 2 bad usage,\n"
-           "3 the name is taken, 4 the port directory cannot be made.\n";
-    return out.str();
+    return TSimParser().App.help();
+}
+
+std::string SimVersion()
+{
+    return std::string("voreldrv-sim ") + VORELDRV_VERSION + "\n";
 }

@@ -23,7 +23,8 @@ inline constexpr const char* SimPasswordVariable = "VORELDRV_SIM_PASSWORD";
 struct TSimCommandLine {
     std::string Name = "COM1";
     TSimOptions Options;
-    bool Help = false;
+    bool Help = false;     // --help: print SimUsage and stop
+    bool Version = false;  // --version: print SimVersion and stop
 };
 
 // Parses the arguments after the program name; passwordVariable is the value of
@@ -31,5 +32,8 @@ struct TSimCommandLine {
 std::optional<TSimCommandLine> ParseSimCommandLine(const std::vector<std::string>& args,
                                                    const char* passwordVariable, std::string& error);
 
-// The text of --help: usage, options and the control commands.
+// The text of --help: usage, options, faults, the control commands and the exit codes.
 std::string SimUsage();
+
+// The text of --version: the program's name and version.
+std::string SimVersion();

@@ -54,6 +54,18 @@ std::string DropLastField(const std::string& body)
     return body.substr(0, body.size() - 1);
 }
 
+// A status request with a command bit, or an encoder reset: what a board acts on.
+bool CarriesCommand(const std::string& frame)
+{
+    if (!IsValidFrame(frame))
+        return false;
+    if (frame[0] == 'Z')
+        return true;
+    const size_t blank = frame.find(' ');
+    return frame[0] == 'O' && blank != std::string::npos
+        && ParseHexField(std::string_view(frame).substr(1, blank - 1)) != 0;
+}
+
 }  // namespace
 
 struct TSimServer::TImpl {
@@ -78,6 +90,7 @@ struct TSimServer::TImpl {
     TSimBoard Board;
     std::mt19937 FaultRandom;
     std::deque<std::pair<TSimFault, int>> Injected;
+    int64_t CommandsToSwallow = 0;
     std::array<double, SimFaultCount> Probability;
     bool Silent = false;
     int ReplyDelayMs = 0;
@@ -172,9 +185,21 @@ struct TSimServer::TImpl {
         }
         std::uniform_real_distribution<double> chance(0.0, 1.0);
         for (int i = 0; i < SimFaultCount; ++i)
-            if (Probability[i] > 0 && chance(FaultRandom) < Probability[i])
+            if (i != static_cast<int>(TSimFault::SwallowCommands) && Probability[i] > 0
+                && chance(FaultRandom) < Probability[i])
                 return static_cast<TSimFault>(i);
         return std::nullopt;
+    }
+
+    // Under Lock: whether this request, which carries a command, is swallowed.
+    bool SwallowsCommand()
+    {
+        if (CommandsToSwallow > 0) {
+            --CommandsToSwallow;
+            return true;
+        }
+        const double p = Probability[static_cast<size_t>(TSimFault::SwallowCommands)];
+        return p > 0 && std::uniform_real_distribution<double>(0.0, 1.0)(FaultRandom) < p;
     }
 
     // Under Lock.
@@ -190,6 +215,8 @@ struct TSimServer::TImpl {
     {
         if (Silent)
             return;
+        if (CarriesCommand(frame) && SwallowsCommand())
+            return;
         const std::optional<std::string> body = Board.Handle(frame, now);
         if (!body)
             return;
@@ -201,6 +228,9 @@ struct TSimServer::TImpl {
             return;
         }
         switch (*fault) {
+        case TSimFault::SwallowCommands:  // drawn before the board handles a request, never here
+            Queue(due, BuildFrame(*body));
+            return;
         case TSimFault::NoReply:
             return;
         case TSimFault::Unplug:
@@ -499,6 +529,12 @@ void TSimServer::SetDroppedParameter(int wireIndex)
     Impl->Board.SetDroppedParameter(wireIndex);
 }
 
+void TSimServer::SetCountPolls(bool on)
+{
+    std::lock_guard<std::mutex> guard(Impl->Lock);
+    Impl->Board.SetCountPolls(on);
+}
+
 TSimStatus TSimServer::Status() const
 {
     std::lock_guard<std::mutex> guard(Impl->Lock);
@@ -509,7 +545,12 @@ TSimStatus TSimServer::Status() const
 void TSimServer::InjectFault(TSimFault fault, int count)
 {
     std::lock_guard<std::mutex> guard(Impl->Lock);
-    if (count > 0)
+    if (count <= 0)
+        return;
+    // It waits for the next requests that carry a command, not for the next replies.
+    if (fault == TSimFault::SwallowCommands)
+        Impl->CommandsToSwallow += count;
+    else
         Impl->Injected.emplace_back(fault, count);
 }
 

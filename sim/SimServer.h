@@ -50,10 +50,14 @@ public:
     void SetExtraLoad(int milliamperes);  // more current drawn while the motor runs
     // Parameter writes are acknowledged but keep the old value at wireIndex (-1: none).
     void SetDroppedParameter(int wireIndex);
+    // The status reply's last field counts the status requests handled (TSimOptions::CountPolls).
+    void SetCountPolls(bool on);
     TSimStatus Status() const;
 
     // Line behaviour.
-    void InjectFault(TSimFault fault, int count = 1);  // the next count replies get it
+    // The next count replies get the fault (swallow-commands: the next count requests that
+    // carry a command).
+    void InjectFault(TSimFault fault, int count = 1);
     void SetFaultProbability(TSimFault fault, double probability);
     void SetSilent(bool silent);  // receive and log, answer nothing
     void SetReplyDelay(int milliseconds);

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::array<const char*, SimFaultCount> FaultNames = {
     "no-reply", "bad-checksum", "missing-field", "trailing-bytes", "late-reply", "split-reply", "unplug",
+    "swallow-commands",
 };
 
 }  // namespace

@@ -19,8 +19,12 @@ enum class TSimFault {
     LateReply,      // the reply comes 100 ms after the console stopped waiting for it
     SplitReply,     // the first half now, the rest 100 ms after the console's wait
     Unplug,         // the line goes away (and comes back after UnplugMs when left to chance)
+    // Only for a request that carries a command (a status poll with a command bit set,
+    // or Z): it is swallowed, neither carried out nor answered. Every other request is
+    // answered as usual, so the board still looks alive.
+    SwallowCommands,
 };
-constexpr int SimFaultCount = 7;
+constexpr int SimFaultCount = 8;
 
 // Lower-case name used by the command line and the control channel ("no-reply", ...).
 const char* SimFaultName(TSimFault fault);
@@ -61,6 +65,9 @@ struct TSimOptions {
     double TimeScale = 1.0;         // motor and counters run this many times faster than real time
     std::string LogPath;            // frame log file; empty for none
     int UnplugMs = 1000;            // how long an unplug left to chance lasts
+    // The status reply's last field (the parameter lock) counts the status requests the
+    // board has handled instead, from 1: a reader can tell each answer from the one before.
+    bool CountPolls = false;
 };
 
 // One frame on the line as the virtual board saw it.

@@ -120,9 +120,9 @@ int main(int argc, char** argv)
         Say(stderr, "voreldrv-sim: " + error + "\nTry 'voreldrv-sim --help'.");
         return SimExitUsage;
     }
-    if (commandLine->Help) {
-        std::fputs(SimUsage().c_str(), stdout);
-        return SimExitOk;
+    if (commandLine->Help || commandLine->Version) {
+        std::fputs((commandLine->Help ? SimUsage() : SimVersion()).c_str(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? SimExitOk : SimExitFailure;
     }
 
     // The signals are taken through a descriptor; blocked before the serving thread starts,

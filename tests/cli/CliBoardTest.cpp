@@ -1,122 +1,15 @@
-// The tool run as a child process against virtual boards in this process.
+// The tool against virtual boards: copying parameters, status rows, moves, passwords,
+// signals, usage errors and ports.
 
-#include "CliProcess.h"
+#include "CliBoardFixture.h"
 
-#include "parameterfile/ParameterFile.h"
-#include "protocol/Protocol.h"
-#include "serial/Commio.h"
-#include "sim/SimServer.h"
-#include "tests/support/PtyPair.h"
-
-#include <gtest/gtest.h>
-
-#include <charconv>
 #include <csignal>
-#include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <sys/stat.h>
 #include <termios.h>
-#include <thread>
 
 namespace {
-
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-// A set that differs from a fresh virtual board's in every value, all within the window's bounds.
-TParameterSet ReferenceSet()
-{
-    return {
-        .RampUp = 1200,
-        .Speed = 4500,
-        .MinPower = 15,
-        .MaxPower = 90,
-        .Hall = 1,
-        .Mode = 0,
-        .Polarity = 1,
-        .Current = 3000,
-        .CurrentTimout = 450,
-        .PosFW = 2000,
-        .PosMID = 900,
-        .PosREV = -100,
-        .CanAddr = 7,
-        .MotorTimeout = 20000,
-        .MiddleBehaviour = 0,
-    };
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-bool StartsWith(const std::string& text, std::string_view prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
-
-class CliBoard : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { UsePrivatePortDirectory(); }
-
-    void SetUp() override
-    {
-        Folder = fs::temp_directory_path() / ("voreldrv-cli-test-" + std::to_string(getpid()));
-        fs::create_directories(Folder);
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-
-    std::unique_ptr<TSimServer> StartBoard(const std::string& name, TSimOptions options = {})
-    {
-        auto board = std::make_unique<TSimServer>(std::move(options));
-        std::string error;
-        EXPECT_TRUE(board->Start(name, &error)) << error;
-        return board;
-    }
-
-    std::string PathOf(const std::string& name) const { return (Folder / name).string(); }
-
-    static std::vector<TSimFrame> Received(const TSimServer& board)
-    {
-        std::vector<TSimFrame> frames;
-        for (const TSimFrame& frame : board.Frames())
-            if (frame.Received)
-                frames.push_back(frame);
-        return frames;
-    }
-
-    static bool SentParameters(const TSimServer& board)
-    {
-        for (const TSimFrame& frame : Received(board))
-            if (StartsWith(frame.Bytes, "S"))
-                return true;
-        return false;
-    }
-
-    // Waits until count received frames begin with prefix.
-    static bool WaitForRequests(const TSimServer& board, const std::string& prefix, size_t count,
-                                std::chrono::milliseconds timeout)
-    {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            const std::vector<TSimFrame> frames = Received(board);
-            if (static_cast<size_t>(std::count_if(frames.begin(), frames.end(), [&](const TSimFrame& f) {
-                    return StartsWith(f.Bytes, prefix);
-                })) >= count)
-                return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-
-    fs::path Folder;
-};
 
 TEST_F(CliBoard, ParamsGetThenSetCopiesOneBoardToAnother)
 {
@@ -188,7 +81,7 @@ TEST_F(CliBoard, ParamsGetSavesOverItsOwnFileAndNamesTheCauseOfAFailure)
     };
     for (const auto& failure : failures) {
         const TCliResult get = RunCli({"-p", "COM5", "params", "get", "-o", failure.Path});
-        EXPECT_EQ(get.ExitCode, 1);
+        EXPECT_EQ(get.ExitCode, 4);
         EXPECT_EQ(get.Err, "Cannot save the parameter file " + failure.Path + ": " + failure.Reason + ".\n");
     }
     std::ifstream unchanged(readOnly, std::ios::binary);
@@ -201,7 +94,7 @@ TEST_F(CliBoard, ParamsSetRefusesAFileAboveOneMebibyte)
     const std::string file = PathOf("big.pa1");
     std::ofstream(file, std::ios::binary) << "[Parameters]\r\nSpeed=5\r\n" << std::string(ParameterFileMaxBytes, ';');
     const TCliResult set = RunCli({"-p", "COM5", "--unlock", "params", "set", file}, "1234\n");
-    EXPECT_EQ(set.ExitCode, 2);
+    EXPECT_EQ(set.ExitCode, 4);
     EXPECT_EQ(set.Err, "Cannot read the parameter file " + file +
                            ": it is larger than 1 MiB, which no parameter file is; check the name.\n");
     EXPECT_FALSE(SentParameters(*board));
@@ -402,7 +295,8 @@ TEST_F(CliBoard, StopSignalEndsWithTheClosingFrame)
         const char* HeldPoll;  // a status request that must be followed by a released one
     } cases[] = {
         {{"-p", "COM5", "status", "--watch"}, SIGINT, 0, nullptr},
-        {{"-p", "COM5", "jog", "fwd", "--for", "60"}, SIGTERM, 1, "O1 "},
+        {{"-p", "COM5", "jog", "fwd", "--for", "60"}, SIGTERM, 130, "O1 "},
+        {{"-p", "COM5", "move", "fwd", "--wait"}, SIGINT, 130, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args[2]);
@@ -439,8 +333,8 @@ TEST_F(CliBoard, UsageErrorsExitTwoAndTouchNoBoard)
         {"-p", "COM5", "move", "up"},
         {"-p", "COM5", "jog", "fwd"},
         {"-p", "COM5", "status", "--interval", "0"},
-        {"-p", "COM5", "params", "set", PathOf("missing.pa1")},
-        {"-p", "COM5", "--unlock", "params", "set", PathOf("missing.pa1")},
+        {"-p", "COM5", "status", "--json", "--csv", "-"},
+        {"-p", "COM5", "--unlock", "params", "set"},
     };
     for (const auto& args : cases) {
         const TCliResult result = RunCli(args);
@@ -455,7 +349,7 @@ TEST_F(CliBoard, UsageErrorsExitTwoAndTouchNoBoard)
 
     const TCliResult help = RunCli({"jog", "--help"});
     EXPECT_EQ(help.ExitCode, 0);
-    EXPECT_TRUE(StartsWith(help.Out, "usage: voreldrv-cli -p COMn [--unlock] jog fwd|rev --for SECONDS")) << help.Out;
+    EXPECT_NE(help.Out.find("Usage: voreldrv-cli jog [OPTIONS] DIRECTION"), std::string::npos) << help.Out;
 }
 
 TEST_F(CliBoard, PortThatCannotBeOpenedExitsThree)

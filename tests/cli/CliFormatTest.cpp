@@ -1,5 +1,4 @@
 #include "cli/CliFormat.h"
-#include "cli/CliStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -23,31 +22,19 @@ TEST(CliFormat, JsonStringsEscapeWhatWouldBreakTheObject)
               "{\"a\":\"x\",\"n\":-3,\"b\":true,\"o\":{}}");
 }
 
-TEST(CliFormat, NumbersAndTimesHaveOneFixedForm)
+TEST(CliFormat, BoardTextShowsEveryControlCharacterVisibly)
 {
-    EXPECT_EQ(Hundredths(1234), "12.34");
-    EXPECT_EQ(Hundredths(5), "0.05");
-    EXPECT_EQ(Hundredths(-5), "-0.05");
-    EXPECT_EQ(Hundredths(-1234), "-12.34");
-    EXPECT_EQ(Hundredths(INT32_MIN), "-21474836.48");
-    using std::chrono::milliseconds;
-    using std::chrono::system_clock;
-    EXPECT_EQ(IsoTime(system_clock::time_point(milliseconds(0))), "1970-01-01T00:00:00.000Z");
-    EXPECT_EQ(IsoTime(system_clock::time_point(milliseconds(1234567890123))), "2009-02-13T23:31:30.123Z");
-    EXPECT_EQ(IsoTime(system_clock::time_point(milliseconds(-1))), "1969-12-31T23:59:59.999Z");
-}
-
-TEST(CliFormat, CsvRowMatchesItsHeader)
-{
-    const TStatusReading r {
-        .Time = std::chrono::system_clock::time_point(std::chrono::milliseconds(0)),
-        .Live = {.SupplyVoltage = 2400, .MotorCurrent = -7, .MotorSpeed = 3000, .ActualPower = 50, .Position = -12,
-                 .StatusBits = 0x10 | 0x200,  // command FWD lamp, REV limit lamp
-                 .Unlocked = true},
+    const std::pair<std::string, std::string> cases[] = {
+        {"Motor 40\xC2\xB0" "C \xE2\x82\xAC", "Motor 40\xC2\xB0" "C \xE2\x82\xAC"},  // printable UTF-8 stays
+        {"a\tb\r\nc", "a\\tb\\r\\nc"},
+        {"C:\\path", "C:\\\\path"},  // a backslash doubles, so that no escape is ambiguous
+        {"\x1b]0;x\x07\x7f", "\\x1b]0;x\\x07\\x7f"},
+        {std::string("nul\0", 4), "nul\\x00"},
+        {"csi \xC2\x9B" "2J", "csi \\u009b2J"},  // a C1 control, which some terminals obey
+        {"bad \xB0 byte", "bad \\xb0 byte"},
     };
-    EXPECT_EQ(CsvHeader(), "time,supply_v,current_a,speed_rpm,power_pct,position,status_bits,"
-                           "cmd_fwd,cmd_mid,cmd_rev,limit_fwd,limit_mid,limit_rev,unlocked,param_lock");
-    EXPECT_EQ(CsvRow(r), "1970-01-01T00:00:00.000Z,24.00,-0.07,3000,50,-12,528,1,0,0,0,0,1,1,0");
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(VisibleText(text), shown) << text;
 }
 
 }  // namespace

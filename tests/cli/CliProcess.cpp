@@ -28,7 +28,7 @@ std::string ReadWhole(const std::string& path)
 }  // namespace
 
 TCliProcess::TCliProcess(const std::vector<std::string>& args, const std::string& input,
-                         const std::vector<std::string>& env, const std::string& stdinPath)
+                         const std::vector<std::string>& env, const std::string& stdinPath, TCliStdout output)
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/voreldrv-cli-run-XXXXXX";
@@ -59,7 +59,17 @@ TCliProcess::TCliProcess(const std::vector<std::string>& args, const std::string
         posix_spawn_file_actions_addopen(&actions, 0, (Folder + "/in").c_str(), O_RDONLY, 0);
     else
         posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDWR | O_NOCTTY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (Folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    switch (output) {
+    case TCliStdout::File:
+        posix_spawn_file_actions_addopen(&actions, 1, (Folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        break;
+    case TCliStdout::DevFull:
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        break;
+    case TCliStdout::Closed:
+        posix_spawn_file_actions_addclose(&actions, 1);
+        break;
+    }
     posix_spawn_file_actions_addopen(&actions, 2, (Folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int failed = posix_spawn(&Pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -80,6 +90,11 @@ TCliProcess::~TCliProcess()
 std::string TCliProcess::ErrSoFar() const
 {
     return ReadWhole(Folder + "/err");
+}
+
+std::string TCliProcess::OutSoFar() const
+{
+    return ReadWhole(Folder + "/out");
 }
 
 void TCliProcess::Signal(int signal) const
@@ -113,7 +128,8 @@ TCliResult TCliProcess::Wait(std::chrono::milliseconds timeout)
     return result;
 }
 
-TCliResult RunCli(const std::vector<std::string>& args, const std::string& input, const std::vector<std::string>& env)
+TCliResult RunCli(const std::vector<std::string>& args, const std::string& input, const std::vector<std::string>& env,
+                  TCliStdout output)
 {
-    return TCliProcess(args, input, env).Wait();
+    return TCliProcess(args, input, env, {}, output).Wait();
 }

@@ -7,6 +7,7 @@
 #include "widgets/ClickLabel.h"
 #include "widgets/Lamp.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
@@ -218,5 +219,27 @@ TEST_F(WindowsTest, BoardTextsAreShownAsTheCharactersTheyAre)
         EXPECT_EQ(GreenPixels(label), 0);
         // What is drawn is as wide as the characters, not as the rendered markup.
         EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(label->text()));
+    }
+}
+
+// Every text of the window follows its size, the lamps' texts included.
+TEST(Display, TextsScaleWithTheWindow)
+{
+    TFormMain form;
+    form.show();
+    struct TCase {
+        QSize Client;
+        int LampPixels, SupplyPixels;
+    };
+    const TCase cases[] = {{{740, 500}, 11, 24}, {{1480, 1000}, 22, 48}, {{370, 250}, 6, 12}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Client.width() << "x" << c.Client.height());
+        form.resize(c.Client);
+        QApplication::processEvents();
+        for (const TLamp* lamp : {form.CircleLimitREV, form.CircleCommandsMID, form.CircleCommandsFWD}) {
+            EXPECT_EQ(lamp->Text()->font().pixelSize(), c.LampPixels) << lamp->objectName().toStdString();
+            EXPECT_TRUE(lamp->Text()->font().bold());
+        }
+        EXPECT_EQ(form.TextSupply->font().pixelSize(), c.SupplyPixels);
     }
 }

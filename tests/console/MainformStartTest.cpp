@@ -30,7 +30,8 @@ TEST(MainformStart, ShowsTheClearedRecordWithEverythingDisabled)
 
     EXPECT_EQ(form.ComboBoxSerial->count(), 1);
     EXPECT_EQ(form.ComboBoxSerial->currentIndex(), -1);
-    EXPECT_EQ(form.ComboBoxSerial->focusPolicy(), Qt::NoFocus);
+    // Reached with Tab, as the buttons are.
+    EXPECT_EQ(form.ComboBoxSerial->focusPolicy(), Qt::TabFocus);
 
     for (QLabel* t : {form.TextSupply, form.TextCurrent})
         EXPECT_EQ(t->text(), " 0,00");

@@ -6,6 +6,7 @@
 #include "tests/support/PtyPair.h"
 #include "widgets/Beep.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -135,4 +136,35 @@ TEST(PortList, MissingPortShowsOneErrorBoxAndSpringsBack)
     EXPECT_FALSE(form.ButtonConnect->isChecked());
     EXPECT_EQ(form.ButtonConnect->text(), "Connect");
     EXPECT_FALSE(form.ButtonParameters->isEnabled());
+}
+
+// Each listed name carries the device it maps to; the names themselves stay as they are.
+TEST(PortList, EachPortShowsItsDeviceAndAnEmptyListSaysWhy)
+{
+    UsePrivatePortDirectory();
+    TPtyPair com3;
+    com3.Publish("COM3");
+    TFormMain form;
+    form.show();
+    PressOnList(form);
+    const int index = form.ComboBoxSerial->findText("COM3");
+    ASSERT_GE(index, 0);
+    const QString device = QString::fromStdString(com3.TerminalPath());
+    EXPECT_EQ(form.ComboBoxSerial->itemData(index, Qt::ToolTipRole).toString(), device);
+    form.ComboBoxSerial->setCurrentIndex(index);
+    EXPECT_EQ(form.ComboBoxSerial->toolTip(), device);
+
+    // No port at all: the reason stands in the list and cannot be chosen.
+    const QString reason = "No serial device was found; plug in the board's adapter.";
+    form.ComboBoxSerial->setCurrentIndex(-1);  // as a press on the list does first
+    form.ComboBoxSerial->SetPorts({}, reason);
+    ASSERT_EQ(Items(form.ComboBoxSerial), QStringList{reason});
+    EXPECT_EQ(form.ComboBoxSerial->currentIndex(), -1);
+    EXPECT_FALSE(form.ButtonConnect->isEnabled());
+    EXPECT_FALSE(form.ComboBoxSerial->model()->flags(form.ComboBoxSerial->model()->index(0, 0)) & Qt::ItemIsSelectable);
+    form.ComboBoxSerial->showPopup();
+    QTest::keyClick(form.ComboBoxSerial->view(), Qt::Key_Down);
+    QTest::keyClick(form.ComboBoxSerial->view(), Qt::Key_Return);
+    EXPECT_EQ(form.ComboBoxSerial->currentIndex(), -1);
+    EXPECT_FALSE(form.ButtonConnect->isEnabled());
 }

@@ -12,9 +12,15 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QGuiApplication>
+#include <QSpinBox>
 #include <QTimer>
+#include <csignal>
+#include <pthread.h>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 // Accepts every message box that comes up and keeps its text in texts; the watch ends
@@ -59,6 +65,9 @@ TEST(Program, ExceptionsInHandlersAreShownAndClosingWhileConnectedEndsTheRun)
         EXPECT_FALSE(FormParameters->isVisible());
         EXPECT_FALSE(FormPassword->isVisible());
         EXPECT_EQ(FormMain->windowTitle(), "VorelDRV  ver 1.07");
+        // The desktop finds the icon and the name by this id.
+        EXPECT_EQ(QGuiApplication::desktopFileName(), "io.github.voreldrv.VorelDRV");
+        EXPECT_FALSE(QApplication::windowIcon().pixmap(64).isNull());
         ASSERT_TRUE(ChoosePort(*FormMain, "COM1"));
         QTest::mouseClick(FormMain->ButtonConnect, Qt::LeftButton);
         ASSERT_TRUE(FormMain->ProtocolThread->Connected);
@@ -75,6 +84,57 @@ TEST(Program, ExceptionsInHandlersAreShownAndClosingWhileConnectedEndsTheRun)
     auto last = std::find_if(frames.rbegin(), frames.rend(), [](const TSimFrame& f) { return f.Received; });
     ASSERT_NE(last, frames.rend());
     EXPECT_EQ(last->Bytes, "Q99990135\r");
+}
+
+// A signal ends the run as the close button does, also with a window open over the main
+// window and edits in it that were never saved: no question, the closing frame last.
+TEST(Program, TerminationSignalsCloseLikeTheCloseButton)
+{
+    // The virtual board's threads start before the program's run; they must not take the
+    // signal the default way, as no thread of the real program does.
+    sigset_t set, old;
+    sigemptyset(&set);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, signal);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &set, &old), 0);
+    UsePrivatePortDirectory();
+    TSimServer board;
+    ASSERT_TRUE(board.Start("COM1"));
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        board.ClearFrames();
+        QStringList seen;
+        bool ended = true, edited = false;
+        const int code = RunOnce([&] {
+            WatchBoxes(seen);
+            QTimer::singleShot(15000, [&] {
+                ended = false;
+                FormMain->CloseBySignal();
+            });
+            ASSERT_TRUE(ChoosePort(*FormMain, "COM1"));
+            QTest::mouseClick(FormMain->ButtonConnect, Qt::LeftButton);
+            ASSERT_TRUE(FormMain->ProtocolThread->Connected);
+            QTimer::singleShot(0, [&] {
+                QTimer::singleShot(0, FormParameters, [&, signal] {
+                    QTest::keyClicks(FormParameters->NumberBoxRampUp, "7");
+                    edited = FormParameters->HasUnsavedEdits();
+                    kill(getpid(), signal);
+                });
+                QTest::mouseClick(FormMain->ButtonParameters, Qt::LeftButton);
+            });
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(edited);
+        EXPECT_TRUE(seen.isEmpty()) << seen.join("|").toStdString();
+        EXPECT_EQ(FormMain, nullptr);
+        const std::vector<TSimFrame> frames = board.Frames();
+        auto last = std::find_if(frames.rbegin(), frames.rend(), [](const TSimFrame& f) { return f.Received; });
+        ASSERT_NE(last, frames.rend());
+        EXPECT_EQ(last->Bytes, "Q99990135\r");
+    }
+    board.Stop();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 TEST(Program, AnExceptionEscapingToTheEntryShowsAnEmptyBoxAndEndsWithZero)

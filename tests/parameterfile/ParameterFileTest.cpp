@@ -35,6 +35,21 @@ TEST_F(ParameterFileTest, MissingOrEmptyFileGivesTheDefaults)
     EXPECT_EQ(Load(PathOf("missing.pa1")), defaults);
     EXPECT_EQ(Load(Put("empty.pa1", "")), defaults);
     EXPECT_EQ(Load(Put("other.pa1", "[Other]\r\nSpeed=5\r\n")), defaults);
+
+    // Whether the section was there at all, so that the window can say the defaults came.
+    const struct {
+        const char* Content;
+        bool Section;
+    } sections[] = {
+        {"", false}, {"[Other]\r\nSpeed=5\r\n", false}, {"Parameters=1\n", false},
+        {"[parameters]\n", true}, {"; note\n[Other]\n[PARAMETERS]\nSpeed=5\n", true},
+    };
+    for (const auto& c : sections) {
+        SCOPED_TRACE(c.Content);
+        const TParameterFileRead file = ReadParameterFile(Put("section.pa1", c.Content));
+        EXPECT_TRUE(file.Found);
+        EXPECT_EQ(file.HasSection, c.Section);
+    }
 }
 
 struct TValueCase {

@@ -3,8 +3,14 @@
 
 #include "parameterfile/ParameterFile.h"
 #include "tests/window-support/BoardFixture.h"
+#include "widgets/MessageLabel.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -24,6 +30,23 @@ protected:
         QTimer::singleShot(0, FormParameters, std::move(inside));
         FormMain->ButtonParameters->click();
         EXPECT_FALSE(FormParameters->isVisible());
+    }
+
+    // Closes the window with its close box and answers the question about unsaved edits;
+    // true when the question came.
+    static bool CloseAnswering(QMessageBox::StandardButton answer)
+    {
+        bool asked = false;
+        QTimer::singleShot(0, [&asked, answer] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                EXPECT_EQ(box->objectName(), "DiscardQuestion");
+                QTest::mouseClick(box->button(answer), Qt::LeftButton);
+            }
+        });
+        FormParameters->close();
+        QApplication::processEvents();
+        return asked;
     }
 
     static std::string SBody(const TParameterSet& values)
@@ -49,8 +72,16 @@ TEST_F(ParametersOnBoard, SaveToBoardFollowsUnlockedOncePerShowingAndClosingSend
     });
     Open([] {
         EXPECT_TRUE(FormParameters->ButtonSaveToBoard->isEnabled());
-        FormParameters->NumberBoxRampUp->setValue(4321);
-        FormParameters->close();
+        QSpinBox* rampUp = FormParameters->NumberBoxRampUp;
+        rampUp->setFocus();
+        QTest::keySequence(rampUp, QKeySequence::SelectAll);
+        QTest::keyClicks(rampUp, "4321");
+        QTest::keyClick(rampUp, Qt::Key_Tab);
+        // An edit that went nowhere is not dropped without a question.
+        EXPECT_TRUE(CloseAnswering(QMessageBox::Cancel));
+        EXPECT_TRUE(FormParameters->isVisible());
+        EXPECT_EQ(rampUp->value(), 4321);
+        EXPECT_TRUE(CloseAnswering(QMessageBox::Discard));
     });
     EXPECT_TRUE(Received('S').empty());
     EXPECT_TRUE(Received('Z').empty());
@@ -111,13 +142,21 @@ TEST_F(ParametersOnBoardOutOfRange, BoardValuesAreShownAndWrittenWithinTheBoxes)
         EXPECT_FALSE(FormParameters->LayoutSpeed->isEnabled());
         EXPECT_FALSE(FormParameters->LayoutPos_MID->isEnabled());
         FormParameters->NumberBoxPos_MID->setValue(-4321);
+        const size_t reads = Received('R').size();
         QTest::mouseClick(FormParameters->ButtonSaveToBoard, Qt::LeftButton);
-        FormParameters->close();
+        // The refusal is said in the window, and the board's own values are read back.
+        EXPECT_EQ(FormParameters->LabelMessage->text(), "The board refused the parameters");
+        EXPECT_TRUE(FormParameters->LabelMessage->isVisible());
+        EXPECT_EQ(Received('R').size(), reads + 1);
+        EXPECT_EQ(FormParameters->NumberBoxPos_MID->value(), -4321);
+        // A refused edit is not saved anywhere: closing asks.
+        EXPECT_TRUE(CloseAnswering(QMessageBox::Discard));
     });
     // Mode has no selection and goes out as -1, which the board refuses: one beep.
     EXPECT_EQ(Received('S'), std::vector<std::string>{SBody(written)});
     EXPECT_EQ(BeepCount(TBeepKind::Default), 1);
-    EXPECT_EQ(Protocol().ParameterSet, written);
+    // The record holds what the board keeps, so the main window shows the board's mode.
+    EXPECT_EQ(Protocol().ParameterSet, Options.Parameters);
 }
 
 TEST_F(ParametersOnBoardOutOfRange, LoadFromBoardKeepsOrClearsChoicesAndBoardTakesTheResult)
@@ -182,6 +221,64 @@ TEST_F(ParametersOnBoard, ClosesWhenTheMainWindowFindsTheLinkLost)
     EXPECT_FALSE(FormMain->ButtonConnect->isChecked());
     EXPECT_EQ(BeepCount(TBeepKind::Default), 1);
     EXPECT_TRUE(Received('S').empty());
+    EXPECT_EQ(FormMain->LabelMessage->text(), "Link to COM4 lost");
+}
+
+// A file dialog open over the window goes with it, and a file chosen after the window has
+// gone is neither written from it nor read into it.
+TEST_F(ParametersOnBoard, ALostLinkClosesAnOpenFileDialogAndNothingIsSavedOrLoaded)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("late.pa1");
+    bool dialogWasOpen = false, closedByTheMainWindow = true;
+    Open([&] {
+        // The window's own save dialog, left open while the link goes.
+        QTimer::singleShot(0, FormParameters, [&] {
+            dialogWasOpen = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
+            Board->SetSilent(true);
+            QTimer::singleShot(30s, FormParameters, [&] {
+                closedByTheMainWindow = false;
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+                QTimer::singleShot(0, FormParameters, [] { FormParameters->CloseForLostLink(); });
+            });
+        });
+        QTest::mouseClick(FormParameters->ButtonSaveToFile, Qt::LeftButton);
+    });
+    EXPECT_TRUE(dialogWasOpen);
+    EXPECT_TRUE(closedByTheMainWindow);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(FormParameters->findChildren<QFileDialog*>().empty()
+                || !FormParameters->findChildren<QFileDialog*>().front()->isVisible());
+
+    // A dialog that hands back a file only after its window has gone.
+    const auto afterTheWindowWent = [path] {
+        (void)QTest::qWaitFor([] { return !FormParameters->isVisible(); }, 30000);
+        return path;
+    };
+    Board->SetSilent(false);
+    QTest::mouseClick(FormMain->ButtonConnect, Qt::LeftButton);
+    ASSERT_TRUE(Protocol().Connected);
+    FormParameters->SaveDialogPar = afterTheWindowWent;
+    Open([&] {
+        Board->SetSilent(true);
+        QTest::mouseClick(FormParameters->ButtonSaveToFile, Qt::LeftButton);
+    });
+    EXPECT_FALSE(QFile::exists(path));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Parameters]\r\nCanAddr=77\r\n");
+    file.close();
+    Board->SetSilent(false);
+    QTest::mouseClick(FormMain->ButtonConnect, Qt::LeftButton);
+    ASSERT_TRUE(Protocol().Connected);
+    FormParameters->OpenDialogPar = afterTheWindowWent;
+    Open([&] {
+        Board->SetSilent(true);
+        QTest::mouseClick(FormParameters->ButtonLoadFromFile, Qt::LeftButton);
+    });
+    EXPECT_NE(FormParameters->NumberBoxCan->value(), 77);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "parameterfile/ParameterFile.h"
 #include "parameters/WindowFiles.h"
 #include "tests/window-support/WindowFixture.h"
+#include "widgets/MessageLabel.h"
 #include "widgets/ScaledLayout.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <climits>
 
 namespace {
@@ -155,12 +157,73 @@ TEST_F(ParametersWindow, ContentStretchesWithTheWindow)
 
 TEST_F(ParametersWindow, TypedNumberOutsideItsBoundsEndsAtTheNearerBound)
 {
-    QSpinBox* can = FormParameters->NumberBoxCan;
-    can->setValue(50);
-    QTest::keySequence(can, QKeySequence::SelectAll);
-    QTest::keyClicks(can, "0");
-    QTest::keyClick(can, Qt::Key_Return);
-    EXPECT_EQ(can->value(), 1);
+    using TParameters = TFormParameters;
+    struct TCase {
+        QSpinBox* TParameters::*Box;
+        const char* Typed;
+        bool LeaveByTab;  // else Return
+        int Value;
+    };
+    const TCase cases[] = {
+        {&TParameters::NumberBoxSpeed, "200000", true, 99999},
+        {&TParameters::NumberBoxMinPower, "150", false, 100},
+        {&TParameters::NumberBoxCan, "0", false, 1},
+        {&TParameters::NumberBoxPos_FW, "-1234567", true, -999999},
+        {&TParameters::NumberBoxMotorTimeout, "12345678", false, 9999999},
+        {&TParameters::NumberBoxRampUp, "1234", true, 1234},
+        // Text that is no number brings back the value the box had.
+        {&TParameters::NumberBoxCurrent, "-", true, 500},
+    };
+    FormParameters->show();
+    FormParameters->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FormParameters));
+    // Hall "Dual" and Mode "SemiAuto" enable every row.
+    FormParameters->ComboBoxHall->setCurrentIndex(2);
+    FormParameters->ComboBoxMode->setCurrentIndex(1);
+    for (const TCase& c : cases) {
+        QSpinBox* box = FormParameters->*c.Box;
+        SCOPED_TRACE(box->objectName().toStdString() + " " + c.Typed);
+        ASSERT_TRUE(box->isEnabled());
+        box->setValue(500);
+        box->setFocus();
+        QTest::keySequence(box, QKeySequence::SelectAll);
+        QTest::keyClicks(box, c.Typed);
+        QTest::keyClick(box, c.LeaveByTab ? Qt::Key_Tab : Qt::Key_Return);
+        EXPECT_EQ(box->value(), c.Value);
+    }
+    FormParameters->hide();
+}
+
+// Scrolling over the window must not change a value the operator is not editing.
+TEST_F(ParametersWindow, WheelChangesOnlyTheFieldThatHasTheFocus)
+{
+    FormParameters->show();
+    FormParameters->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FormParameters));
+    auto wheel = [](QWidget* target) {
+        const QPointF at = target->rect().center();
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    };
+    QSpinBox* number = FormParameters->NumberBoxRampUp;
+    QComboBox* choice = FormParameters->ComboBoxPolarity;
+    number->setValue(10);
+    choice->setCurrentIndex(0);
+    FormParameters->ButtonLoadFromFile->setFocus();
+    wheel(number);
+    wheel(choice);
+    EXPECT_EQ(number->value(), 10);
+    EXPECT_EQ(choice->currentIndex(), 0);
+    EXPECT_FALSE(number->hasFocus());
+
+    number->setFocus();
+    wheel(number);
+    EXPECT_EQ(number->value(), 9);
+    choice->setFocus();
+    wheel(choice);
+    EXPECT_EQ(choice->currentIndex(), 1);
+    FormParameters->hide();
 }
 
 TEST_F(ParametersWindow, SaveToBoardWithTheLinkDownBeepsOnceAndKeepsTheEdits)
@@ -308,6 +371,36 @@ TEST_F(ParametersFiles, LoadAppliesDefaultsAndControlRules)
     EXPECT_FALSE(FormParameters->LayoutPos_REV->isEnabled());
 }
 
+// A save or load that fails says why beside its beep; a file without the section says that
+// the defaults came.
+TEST_F(ParametersFiles, FailuresAndDefaultsAreSaidInTheWindow)
+{
+    TMessageLabel& message = *FormParameters->LabelMessage;
+    const QString readOnly = PathOf("locked.pa1");
+    QFile locked(readOnly);
+    ASSERT_TRUE(locked.open(QIODevice::WriteOnly));
+    locked.write("[Parameters]\r\nSpeed=5\r\n");
+    locked.close();
+    ASSERT_TRUE(locked.setPermissions(QFile::ReadOwner));
+    Save(readOnly);
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 1);
+    EXPECT_EQ(message.text(), "Cannot save the parameter file " + readOnly + ": the file is read-only.");
+    EXPECT_EQ(message.toolTip(), message.text());
+
+    Load(Dir.path());
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 2);
+    EXPECT_EQ(message.text(), "Cannot read the parameter file " + Dir.path() + ": it is a folder, not a file.");
+
+    QFile other(PathOf("other.pa1"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[Other]\r\nSpeed=5\r\n");
+    other.close();
+    Load(PathOf("other.pa1"));
+    EXPECT_EQ(BeepCount(TBeepKind::Default), 2);
+    EXPECT_EQ(message.text(), "other.pa1 holds no [Parameters] section: the defaults were loaded");
+    EXPECT_EQ(FormParameters->ControlValues(), ParameterFileDefaults());
+}
+
 TEST_F(ParametersFiles, AFileThatCannotBeReadLeavesTheControlsAsTheyWere)
 {
     const TParameterSet shown {.Speed = 1234, .Hall = 2, .Mode = 1, .Current = 2500, .CurrentTimout = 250, .CanAddr = 42};
@@ -345,6 +438,7 @@ TEST_F(ParametersFiles, DialogsStartInTheWorkingFolderAddTheSuffixAndAskBeforeOv
         ~TRestoreFolder() { QDir::setCurrent(Path); }
     } restore;
     ASSERT_TRUE(QDir::setCurrent(Dir.path()));
+    ForgetParameterFolder();
     QFile existing(PathOf("old.pa1"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.close();
@@ -353,6 +447,10 @@ TEST_F(ParametersFiles, DialogsStartInTheWorkingFolderAddTheSuffixAndAskBeforeOv
     auto expectSetUp = [&folder](QFileDialog& dialog) {
         EXPECT_EQ(dialog.directory().absolutePath(), folder);
         EXPECT_EQ(dialog.nameFilters(), QStringList{"Parameters (*.pa1)"});
+        // The filter list shows the name alone.
+        auto* filter = dialog.findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_TRUE(filter);
+        EXPECT_EQ(filter->currentText(), "Parameters");
         EXPECT_EQ(dialog.defaultSuffix(), "pa1");
         EXPECT_FALSE(dialog.testOption(QFileDialog::ReadOnly));
     };
@@ -391,6 +489,30 @@ TEST_F(ParametersFiles, DialogsStartInTheWorkingFolderAddTheSuffixAndAskBeforeOv
         dialog.selectFile("old.pa1");
         static_cast<QDialog&>(dialog).accept();  // as the dialog's own button does
     }), folder + "/old.pa1");
+}
+
+TEST_F(ParametersFiles, DialogsStartWhereTheLastFileWasChosen)
+{
+    ForgetParameterFolder();
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("boards"));
+    const QString boards = QDir(Dir.path()).absoluteFilePath("boards");
+    const auto save = [] { return RunSaveParameterDialog(FormParameters); };
+    const auto open = [] { return RunOpenParameterDialog(FormParameters); };
+    EXPECT_EQ(WithFileDialog(save, [&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.directory().absolutePath(), QDir::currentPath());
+        dialog.selectFile(boards + "/first.pa1");
+        static_cast<QDialog&>(dialog).accept();
+    }), boards + "/first.pa1");
+    // The folder is remembered for either dialog, not the file.
+    WithFileDialog(open, [&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.directory().absolutePath(), boards);
+        dialog.reject();
+    });
+    WithFileDialog(save, [&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.directory().absolutePath(), boards);
+        dialog.reject();
+    });
+    ForgetParameterFolder();
 }
 
 TEST(SavedText, DateAloneAtMidnightElseDateBlankLongTime)

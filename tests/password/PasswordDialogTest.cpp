@@ -37,6 +37,9 @@ TEST_F(PasswordDialog, FieldsKeepOnlyAllowedCharactersUpToEleven)
         {true, "x y*z\t", "xyz"},
         {true, "0123456789ABCDEF", "0123456789A"},
         {true, QString::fromUtf8("ü*_"), ""},
+        // Filtered first, then cut: the blanks of a paste cost no place.
+        {true, "abc defghijk", "abcdefghijk"},
+        {true, "a b c d e f g h i j k l", "abcdefghijk"},
     };
     for (QLineEdit* edit : {FormPassword->EditEnterPassword, FormPassword->EditConfirmPassword}) {
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
@@ -51,6 +54,12 @@ TEST_F(PasswordDialog, FieldsKeepOnlyAllowedCharactersUpToEleven)
             }
             EXPECT_EQ(edit->text(), c.Kept);
         }
+        // A character typed into a full field is refused wherever the cursor stands.
+        edit->clear();
+        QTest::keyClicks(edit, "ABCDEFGHIJK");
+        QTest::keyClick(edit, Qt::Key_Home);
+        QTest::keyClicks(edit, "z");
+        EXPECT_EQ(edit->text(), "ABCDEFGHIJK");
     }
 }
 
@@ -61,6 +70,9 @@ TEST_F(PasswordDialog, EveryOpeningShowsTheRowsOfItsModeWithEmptyFields)
     EXPECT_EQ(FormPassword->ButtonOK->text(), "OK");
     EXPECT_EQ(FormPassword->ButtonCancel->text(), "CANCEL");
     EXPECT_FALSE(FormPassword->windowFlags() & Qt::WindowCloseButtonHint);
+    // No title text: the window system shows the application's name for an empty title.
+    EXPECT_FALSE(FormPassword->windowTitle().isEmpty());
+    EXPECT_TRUE(FormPassword->windowTitle().trimmed().isEmpty());
 
     for (bool change : {true, false, true}) {
         SCOPED_TRACE(change ? "change mode" : "enter mode");

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <poll.h>
 #include <set>
 
 namespace {
@@ -32,7 +34,20 @@ TEST(FullSession, ConnectPollUnlockWriteReadDisconnect)
     TSimServer sim(options);
     std::string error;
     ASSERT_TRUE(sim.Start("COM1", &error)) << error;
-    TDRV_Protocol proto;
+    // The board runs in this process, and under a sanitizer on a loaded machine its reply
+    // can come later than the protocol's fixed wait; so after each reply wait the session
+    // also waits, up to a quarter of a second, for the reply's first byte. Timing then never decides
+    // the outcome, and the frames and their order stay what the test checks.
+    std::atomic<TDRV_Protocol*> self {nullptr};
+    TDRV_Protocol proto([&self](int milliseconds) {
+        RealSleep(milliseconds);
+        TDRV_Protocol* const protocol = self.load();
+        if (milliseconds < 50 || !protocol || protocol->Comm.Handle < 0)
+            return;
+        pollfd pending {protocol->Comm.Handle, POLLIN, 0};
+        poll(&pending, 1, 250);
+    });
+    self = &proto;
 
     ASSERT_TRUE(proto.Connect("COM1"));
     EXPECT_EQ(proto.ProductName.Get(), options.ProductName);
@@ -96,8 +111,9 @@ TEST(FullSession, ConnectPollUnlockWriteReadDisconnect)
     // closing frame, in that order, each password followed at once by its status poll.
     std::string exchanges;
     for (size_t i = 6; i < letters.size(); ++i) {
-        if (letters[i] == 'E')
+        if (letters[i] == 'E') {
             EXPECT_EQ(letters[i + 1], 'O') << letters;
+        }
         if (letters[i] != 'O' && letters[i] != 'C' && letters[i] != 'D')
             exchanges += letters[i];
     }

@@ -42,6 +42,8 @@ TEST_F(SimControlTest, EachCommandAnswersOkOrAnError)
         {"text auto", true}, {"lock", true}, {"unlock", true}, {"param-lock -2", true},
         {"delay 0", true}, {"status", true}, {"  help \r", true}, {"replug", true},
         {"\vunlock\f", true},  // the blanks of a parameter file line are blanks here too
+        {"fault swallow-commands 2", true}, {"count-polls on", true}, {"count-polls off", true},
+        {"count-polls maybe", false},
         {"fault", false}, {"fault nope", false}, {"fault no-reply 0", false}, {"fault no-reply x", false},
         {"probability late-reply 2", false}, {"probability late-reply", false}, {"silent maybe", false},
         {"text", false}, {"param-lock x", false}, {"delay -5", false}, {"delay 70000", false},
@@ -56,6 +58,14 @@ TEST_F(SimControlTest, EachCommandAnswersOkOrAnError)
     }
     EXPECT_EQ(Do(""), "");
     EXPECT_TRUE(Control.Execute("quit").Quit);
+}
+
+TEST_F(SimControlTest, StatusShowsTheDiagnosticTextsControlCharactersAsEscapes)
+{
+    EXPECT_EQ(Do("text Error \x1b[2J5\x07"), "ok");
+    const std::string status = Do("status");
+    EXPECT_NE(status.find("text=\"Error \\x1b[2J5\\x07\""), std::string::npos) << status;
+    EXPECT_EQ(status.find('\x1b'), std::string::npos);
 }
 
 TEST_F(SimControlTest, ALongUnknownCommandIsEchoedCutBetweenCharacters)

@@ -158,6 +158,22 @@ TEST(SimFaults, CountAndProbabilityDecideWhichRepliesGoWrong)
     EXPECT_TRUE(IsValidFrame(line.Ask("C")));
 }
 
+TEST(SimFaults, SwallowedCommandsAreNeitherCarriedOutNorAnsweredWhilePlainPollsAre)
+{
+    TScopedPortDir dir;
+    TSimServer server;
+    ASSERT_TRUE(server.Start("COM1"));
+    TLine line(server.LinkPath());
+    server.InjectFault(TSimFault::SwallowCommands, 2);
+    EXPECT_EQ(line.Ask("O10 ", 300ms), "") << "a move";
+    EXPECT_TRUE(IsValidFrame(line.Ask("O0 "))) << "a plain poll does not use up the count";
+    EXPECT_TRUE(IsValidFrame(line.Ask("C")));
+    EXPECT_FALSE(server.Status().Moving);
+    EXPECT_EQ(line.Ask("Z", 300ms), "") << "an encoder reset";
+    EXPECT_TRUE(IsValidFrame(line.Ask("O10 "))) << "the count is used up";
+    EXPECT_TRUE(server.Status().Moving);
+}
+
 // The same seed picks the same replies to spoil, so a run with faults can be repeated.
 TEST(SimFaults, TheSeedRepeatsWhichRepliesGoWrong)
 {

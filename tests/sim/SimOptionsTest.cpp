@@ -37,7 +37,8 @@ TEST(SimOptions, EveryOptionSetsItsPartOfTheStartingState)
     const std::optional<TSimCommandLine> c =
         Parse({"COM12", "--unlocked", "--param-lock", "-3", "--product=Box \xC3\xA4", "--firmware", "FW 9",
                "--delay", "25", "--fault", "late-reply=0.25", "--fault=no-reply=1", "--seed", "4294967295",
-               "--time-scale", "2.5", "--log", "/tmp/frames.log", "--unplug-ms=50"});
+               "--time-scale", "2.5", "--log", "/tmp/frames.log", "--unplug-ms=50", "--count-polls",
+               "--fault", "swallow-commands=1"});
     ASSERT_TRUE(c);
     const TSimOptions& o = c->Options;
     EXPECT_EQ(c->Name, "COM12");
@@ -53,9 +54,13 @@ TEST(SimOptions, EveryOptionSetsItsPartOfTheStartingState)
     EXPECT_EQ(o.TimeScale, 2.5);
     EXPECT_EQ(o.LogPath, "/tmp/frames.log");
     EXPECT_EQ(o.UnplugMs, 50);
+    EXPECT_TRUE(o.CountPolls);
+    EXPECT_EQ(o.FaultProbability[static_cast<size_t>(TSimFault::SwallowCommands)], 1.0);
 
     ASSERT_TRUE(Parse({"--help"}));
     EXPECT_TRUE(Parse({"-h"})->Help);
+    EXPECT_TRUE(Parse({"COM3", "--version"})->Version);
+    EXPECT_EQ(SimVersion(), "voreldrv-sim 1.07\n");
     EXPECT_TRUE(Parse({"--unlocked", "--locked"})->Options.Locked);  // the last one counts
 }
 
@@ -86,6 +91,7 @@ TEST(SimOptions, BadUsageIsRefusedWithAMessage)
         {{"--bogus"}, "unknown option --bogus"},
         {{"--password", "1234"}, "unknown option --password"},
         {{"-x"}, "unknown option -x"},
+        {{"--count-polls=no"}, "count-polls"},
         {{"COM1", "COM2"}, "only one port name"},
         {{"COM0"}, "COM0"},
         {{"com1"}, "com1"},

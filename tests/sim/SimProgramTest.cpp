@@ -245,8 +245,10 @@ TEST(SimProgram, EachWayOfFailingHasItsExitCode)
     TProgram help({"--help"}, dir.Path());
     EXPECT_EQ(help.Wait(), SimExitOk);
     const std::string text = help.Output();
-    for (const char* topic : {"--password-file", SimPasswordVariable, "--parameters", "--fault NAME=P",
-                              "--time-scale", "--log", "fault NAME [COUNT]", "silent on|off", "text TEXT"})
+    for (const char* topic : {"Usage: voreldrv-sim [OPTIONS] [COMn]", "--password-file", SimPasswordVariable,
+                              "--parameters", "--fault NAME=P", "swallow-commands", "--count-polls", "--time-scale",
+                              "--log", "--version", "fault NAME [COUNT]", "silent on|off", "text TEXT",
+                              "count-polls on|off"})
         EXPECT_NE(text.find(topic), std::string::npos) << topic;
 }
 

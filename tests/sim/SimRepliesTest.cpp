@@ -123,4 +123,28 @@ TEST_F(SimReplies, DiagnosticTextCanBeSetAndIsSentAsLineBytes)
     EXPECT_EQ(TextReplyBytes(reply), "Error 9: Motor \xFC" "berhitzt");
 }
 
+TEST(SimRepliesOfOptions, TextsKeepTheirControlCharactersAndStatusCanCountThePolls)
+{
+    TScopedPortDir dir;
+    TSimOptions options;
+    options.ProductName = "Box\x1b]0;x\x07\nnext\rline";
+    options.CountPolls = true;
+    TSimServer server(options);
+    ASSERT_TRUE(server.Start("COM3"));
+    TLine line(server.LinkPath());
+    const std::string product = line.Ask("M");
+    ASSERT_TRUE(IsValidFrame(product)) << product;
+    EXPECT_EQ(TextReplyBytes(product), "Box\x1b]0;x\x07\nnextline") << "only a carriage return would end the frame";
+
+    std::vector<std::string> counted;
+    for (const char* request : {"O0 ", "C", "O10 ", "O0 "})
+        if (request[0] == 'O')
+            counted.push_back(ReplyFields(line.Ask(request)).at(7));
+        else
+            line.Ask(request);
+    EXPECT_EQ(counted, (std::vector<std::string>{"1", "2", "3"}));
+    server.SetCountPolls(false);
+    EXPECT_EQ(ReplyFields(line.Ask("O0 ")).at(7), "0") << "the parameter lock again";
+}
+
 }  // namespace
