@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build folder (default build/) and checks it as a user
 # meets it: installed (apt-get as root, as in CI; otherwise unpacked with dpkg -x into a
-# throw-away root), the three programs answer --version, the desktop entry, its icon and
+# throw-away root), the three programs answer --version, the console loads its SVG window
+# icon through Qt's plugin that the package depends on, the desktop entry, its icon and
 # the AppStream metadata are valid, each manual page renders without a warning, the bash
 # completion loads as bash-completion finds it and completes a command, and lintian
 # reports no error (its warnings are listed).
@@ -21,14 +22,17 @@ out=$(cmake --build "$build" --target package 2>&1) || fail "cpack failed: $out"
 [ -f "$deb" ] || fail "cpack made no $deb"
 echo "package: $deb"
 
+work=$(mktemp -d)
+console=""
+trap '[ -n "$console" ] && kill "$console" 2>/dev/null; rm -rf "$work"' EXIT
+
 if [ "$(id -u)" -eq 0 ]; then
   # --reinstall, so that a rebuilt package of the same version replaces the installed one.
   out=$(DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb" 2>&1) ||
     fail "apt-get install $deb failed: $out"
   root=""
 else
-  root=$(mktemp -d)
-  trap 'rm -rf "$root"' EXIT
+  root="$work/root"
   dpkg -x "$deb" "$root"
 fi
 share="$root/usr/share"
@@ -39,6 +43,29 @@ for program in voreldrv voreldrv-cli voreldrv-sim; do
     fail "$program --version failed: $out"
   [[ $out == *"$version"* ]] || fail "$program --version printed '$out', not the version $version"
 done
+
+# Qt draws the console's SVG window icon through an icon engine plugin that it loads at
+# run time, unseen by dpkg-shlibdeps: the package must name it, and the installed console
+# must load it. The console runs without a display until it has, then closes on SIGTERM.
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ $depends == *libqt6svg6* ]] || fail "the package does not depend on libqt6svg6, Qt's SVG plugins: $depends"
+mkdir -m 700 "$work/ports"
+QT_QPA_PLATFORM=offscreen QT_DEBUG_PLUGINS=1 VORELDRV_PORT_DIR="$work/ports" \
+  "$root/usr/bin/voreldrv" </dev/null >"$work/console.log" 2>&1 &
+console=$!
+loaded='iconengines/libqsvgicon\.so" loaded library'
+for _ in $(seq 300); do
+  grep -q "$loaded" "$work/console.log" && break
+  kill -0 "$console" 2>/dev/null || break
+  sleep 0.1
+done
+kill -TERM "$console" 2>/dev/null || true
+status=0
+wait "$console" || status=$?
+console=""
+grep -q "$loaded" "$work/console.log" ||
+  fail "the console did not load Qt's SVG icon engine for its window icon:"$'\n'"$(grep -iE 'svg|iconengines|error' "$work/console.log")"
+[ "$status" -eq 0 ] || fail "the console ended with exit code $status on SIGTERM: $(tail -5 "$work/console.log")"
 
 app=io.github.voreldrv.VorelDRV
 desktop-file-validate "$share/applications/$app.desktop" || fail "the desktop entry is not valid"
