@@ -10,17 +10,32 @@ _voreldrv_cli_ports()
     done
 }
 
+# An option as typed (-pCOM3, --port=COM3, -o) by both its names, or by its name alone.
+_voreldrv_cli_both()
+{
+    case $1 in
+        -p* | --port | --port=*) printf '%s' "-p --port" ;;
+        -o* | --output | --output=*) printf '%s' "-o --output" ;;
+        -h | --help) printf '%s' "-h --help" ;;
+        *) printf '%s' "${1%%=*}" ;;
+    esac
+}
+
 _voreldrv_cli()
 {
     local cur prev words cword split
     _init_completion -s || return
 
-    # The command and its second word, found after the global options and -p's value.
-    local command="" word="" i
+    # The command and its second word, found after the options and their values, and the
+    # options already given, which are not offered again.
+    local command="" word="" given=" " i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            -p | --port) ((i++)) ;;
-            -*) ;;
+            -p | --port | -o | --output | --csv | --interval | --count | --timeout | --for)
+                given+="$(_voreldrv_cli_both "${words[i]}") "
+                ((i++))
+                ;;
+            -*) given+="$(_voreldrv_cli_both "${words[i]}") " ;;
             *)
                 if [[ -z $command ]]; then
                     command=${words[i]}
@@ -54,18 +69,32 @@ _voreldrv_cli()
     esac
     $split && return
 
-    local options="-h --help" words_here=""
+    # What each command takes, as its --help lists it: its own options in options, the
+    # tool's settings it also takes in settings, and the words that may come next.
+    local commands="ports info status params unlock password move jog reset-encoder help"
+    local options="-h --help" settings="-p --port --unlock" words_here=""
     case $command in
         "")
-            options="-p --port --unlock --json -h --help --version"
-            words_here="ports info status params unlock password move jog reset-encoder"
+            options+=" --version"
+            settings+=" --json"
+            words_here=$commands
             ;;
-        ports | info) options+=" --json" ;;
-        status) options+=" --watch --interval --count --csv --json" ;;
+        ports) settings="--json" ;;
+        info) settings+=" --json" ;;
+        status)
+            options+=" --watch --interval --count --csv"
+            settings+=" --json"
+            ;;
         params)
             case $word in
-                "") words_here="get set" ;;
-                get) options+=" -o --output --json" ;;
+                "")
+                    settings=""
+                    words_here="get set"
+                    ;;
+                get)
+                    options+=" -o --output"
+                    settings+=" --json"
+                    ;;
                 set)
                     options+=" --verify"
                     if [[ $cur != -* ]]; then
@@ -75,25 +104,38 @@ _voreldrv_cli()
                     ;;
             esac
             ;;
-        password) [[ -z $word ]] && words_here="change" ;;
-        move)
+        password)
             if [[ -z $word ]]; then
-                words_here="fwd mid rev stop"
-            else
-                options+=" --wait --timeout"
+                settings=""
+                words_here="change"
             fi
+            ;;
+        move)
+            options+=" --wait --timeout"
+            [[ -z $word ]] && words_here="fwd mid rev stop"
             ;;
         jog)
-            if [[ -z $word ]]; then
-                words_here="fwd rev"
-            else
-                options+=" --for"
-            fi
+            options+=" --for"
+            [[ -z $word ]] && words_here="fwd rev"
             ;;
+        help)
+            settings=""
+            case $word in
+                "") words_here=$commands ;;
+                params) words_here="get set" ;;
+                password) words_here="change" ;;
+            esac
+            ;;
+        unlock | reset-encoder) ;;
+        *) settings="" ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        local option offered=""
+        for option in $options $settings; do
+            [[ $given == *" $option "* ]] || offered+=" $option"
+        done
+        COMPREPLY=($(compgen -W "$offered" -- "$cur"))
     else
         COMPREPLY=($(compgen -W "$words_here" -- "$cur"))
     fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The bash completion of voreldrv-cli as a user meets it at the Tab key: commands, their
 # words and options, and for -p the COM names that the tool's own `ports` lists while a
-# virtual board publishes one; every command its --help lists is offered; a tool that
-# fails completes nothing and prints nothing.
+# virtual board publishes one; every command and every option that the tool's --help
+# lists is offered; a tool that fails completes nothing and prints nothing.
 #
 #   CompletionTest.sh <voreldrv-cli> <voreldrv-sim> <completion script>
 set -uo pipefail
@@ -27,7 +27,7 @@ complete_line() {
     COMP_POINT=${#line}
     COMPREPLY=()
     _voreldrv_cli 2>"$work/stderr"
-    printf '%s\n' "${COMPREPLY[@]}" | sort | xargs
+    printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' '
     cat "$work/stderr"
 }
 
@@ -41,7 +41,7 @@ expect() {
 }
 
 # Commands, their words and options.
-expect "$cli " "info jog move params password ports reset-encoder status unlock"
+expect "$cli " "help info jog move params password ports reset-encoder status unlock"
 expect "$cli -" "--help --json --port --unlock --version -h -p"
 expect "$cli --unlock re" "reset-encoder"
 expect "$cli params " "get set"
@@ -49,20 +49,55 @@ expect "$cli -p COM7 --unlock params get -" "--help --json --output -h -o"
 expect "$cli -p COM7 params set --v" "--verify"
 expect "$cli password " "change"
 expect "$cli move " "fwd mid rev stop"
-expect "$cli -p COM7 move fwd --" "--help --timeout --wait"
+expect "$cli -p COM7 move fwd --" "--help --timeout --unlock --wait"
+expect "$cli move --wait --unlock --" "--help --port --timeout"
+expect "$cli info --" "--help --json --port --unlock"
+expect "$cli --json -pCOM7 info --" "--help --unlock"
+expect "$cli ports -" "--help --json -h"
+expect "$cli help " "help info jog move params password ports reset-encoder status unlock"
+expect "$cli help params " "get set"
 expect "$cli jog rev --f" "--for"
+expect "$cli jog --for 2 f" "fwd"
+expect "$cli -p COM7 status --csv run.csv --watch --" "--count --help --interval --json --unlock"
 expect "$cli status --w" "--watch"
 expect "$cli status --watch --interval " ""
 
-# Every command that the tool's --help lists is offered, so the completion cannot fall
-# behind the tool.
-offered=" $(complete_line "$cli ") "
-for command in $("$cli" --help | awk '/^[A-Za-z ]*[Cc]ommands:[ \t]*$/ { s = 1; next }
-                                      s && /^[ \t]+[a-z]/ { print $1; next } { s = 0 }' | sort -u); do
-    if [[ $offered != *" $command "* ]]; then
-        echo "FAIL: '$cli <Tab>' does not offer '$command', which --help lists"
-        failures=$((failures + 1))
-    fi
+# The commands that the help of the tool or of one command lists.
+listed_commands() {
+    "$cli" "$@" --help | awk '/^[A-Za-z ]*[Cc]ommands:[ \t]*$/ { s = 1; next }
+                              s && /^[ \t]+[a-z]/ { print $1; next } { s = 0 }' | sort -u
+}
+
+# The options that the help of the tool or of one command lists in its table of options
+# and in its line of the tool's settings it also takes.
+named_options() {
+    "$cli" "$@" --help | awk '/^[ \t]+-/ || /^Also takes/' |
+        grep -oE '(^|[^A-Za-z0-9_-])--?[A-Za-z][A-Za-z0-9-]*' | grep -oE -- '-.*' | sort -u
+}
+
+# Fails for each of the words that the completion of line does not offer.
+expect_offered() {
+    local line=$1 what=$2 offered word
+    shift 2
+    offered=" $(complete_line "$line") "
+    for word in "$@"; do
+        if [[ $offered != *" $word "* ]]; then
+            echo "FAIL: '$line<Tab>' does not offer '$word', which $what lists"
+            failures=$((failures + 1))
+        fi
+    done
+}
+
+# Every command, and every option that a command's help names (its own and the tool's
+# settings it also takes), is offered, so the completion cannot fall behind the tool.
+expect_offered "$cli " "--help" $(listed_commands)
+expect_offered "$cli -" "--help" $(named_options)
+for command in $(listed_commands); do
+    expect_offered "$cli $command -" "$command --help" $(named_options "$command")
+    for subcommand in $(listed_commands "$command"); do
+        expect_offered "$cli $command $subcommand -" "$command $subcommand --help" \
+            $(named_options "$command" "$subcommand")
+    done
 done
 
 # COM names from the tool's port list, with a virtual board published as COM7.
