@@ -11,6 +11,7 @@ packages=(
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   xdotool
   locales
+  scdoc file lintian appstream desktop-file-utils man-db bash-completion
 )
 
 missing=()

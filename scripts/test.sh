@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: a normal build, then the tests
-# again under AddressSanitizer with UndefinedBehaviorSanitizer, the core's thread tests
-# under ThreadSanitizer, and each fuzz target for a minute. Any failure or sanitizer
-# report fails the run.
+# Installs what is missing, builds, and runs every test: a normal build, its Debian package
+# installed and checked, then the tests again under AddressSanitizer with
+# UndefinedBehaviorSanitizer, the core's thread tests under ThreadSanitizer, and each fuzz
+# target for a minute. Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -14,6 +14,9 @@ jobs=$(( $(nproc) * 2 ))
 echo "== build and test"
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== Debian package"
+scripts/check-package.sh build
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 # Unoptimised sanitizer builds compile in about half the time and report the same faults.
