@@ -50,6 +50,8 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libqt6svg6* ]] || fail "the package does not depend on libqt6svg6, Qt's SVG plugins: $depends"
 mkdir -m 700 "$work/ports"
+# Made here, so that the first look for the plugin line does not race the console's start.
+: >"$work/console.log"
 QT_QPA_PLATFORM=offscreen QT_DEBUG_PLUGINS=1 VORELDRV_PORT_DIR="$work/ports" \
   "$root/usr/bin/voreldrv" </dev/null >"$work/console.log" 2>&1 &
 console=$!
