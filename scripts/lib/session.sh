@@ -106,9 +106,3 @@ proc_figures() {
   fds=$(find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
   echo "$rss $fds $threads"
 }
-
-# cpu_ticks PID: user plus system time so far, in clock ticks.
-cpu_ticks() {
-  # The command name may hold blanks; the fields after its closing parenthesis do not.
-  sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
-}
