@@ -10,10 +10,10 @@
 #include "widgets/MessageLabel.h"
 #include "widgets/PictureButton.h"
 #include "widgets/ScaledLayout.h"
+#include "widgets/ValueBar.h"
 
 #include <QFrame>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
@@ -93,7 +93,7 @@ struct TBarRow {
     int Maximum;
     QWidget* TFormMain::*Layout;
     QLabel* TFormMain::*Label;
-    QProgressBar* TFormMain::*Bar;
+    TValueBar* TFormMain::*Bar;
     QLabel* TFormMain::*Text;
 };
 
@@ -176,7 +176,7 @@ void TFormMain::BuildMeasurements()
         const QString name = QString::fromLatin1(row.Name);
         QWidget* layout = this->*row.Layout = Group(L, "Layout" + name, QRectF(16, row.Top, 320, 34));
         this->*row.Label = Label(L, layout, "Label" + name, row.Caption, BarCaption);
-        QProgressBar* bar = this->*row.Bar = Named(new QProgressBar(layout), "ProgressBar" + name);
+        TValueBar* bar = this->*row.Bar = Named(new TValueBar(layout), "ProgressBar" + name);
         bar->setRange(0, row.Maximum);
         bar->setValue(0);
         bar->setTextVisible(false);
