@@ -163,7 +163,8 @@ timeout 180 xdotool search --sync --onlyvisible --name "^Ticking window" >/dev/n
 sleep 5
 echo "Instructions disconnected, $counted_seconds s"
 read -r instr_off ticking_instr_off < <(instructions_per_second "$console" "$ticking" | paste -sd ' ')
-connect_console "$window" COM2
+# Under callgrind the port list opens and takes keys several times more slowly.
+connect_console "$window" COM2 4
 for _ in $(seq 300); do
   [ "$(count_polls "$work/com2.log")" -gt 2 ] && break
   sleep 0.1
