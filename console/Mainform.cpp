@@ -16,13 +16,13 @@
 #include "widgets/MessageLabel.h"
 #include "widgets/PictureButton.h"
 #include "widgets/ScaledLayout.h"
+#include "widgets/ValueBar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -95,16 +95,16 @@ void TFormMain::RefreshLive()
 {
     const TDRV_Protocol& p = *ProtocolThread;
     const int32_t supply = p.SupplyVoltage;
-    ProgressBarSupply->setValue(ClampToBar(WholeUnits(supply), ProgressBarSupply->maximum()));
+    ProgressBarSupply->Show(ClampToBar(WholeUnits(supply), ProgressBarSupply->maximum()));
     TextSupply->setText(Text(FormatHundredths(supply)));
     const int32_t current = p.MotorCurrent;
-    ProgressBarCurrent->setValue(ClampToBar(WholeUnits(current), ProgressBarCurrent->maximum()));
+    ProgressBarCurrent->Show(ClampToBar(WholeUnits(current), ProgressBarCurrent->maximum()));
     TextCurrent->setText(Text(FormatHundredths(current)));
     const int32_t speed = p.MotorSpeed;
-    ProgressBarSpeed->setValue(ClampToBar(speed, ProgressBarSpeed->maximum()));
+    ProgressBarSpeed->Show(ClampToBar(speed, ProgressBarSpeed->maximum()));
     TextSpeed->setText(Text(FormatInteger(speed)));
     const int32_t power = p.ActualPower;
-    ProgressBarPower->setValue(ClampToBar(power, ProgressBarPower->maximum()));
+    ProgressBarPower->Show(ClampToBar(power, ProgressBarPower->maximum()));
     TextPower->setText(Text(FormatInteger(power)));
     TextPosition->setText(Text(FormatInteger(p.Position)));
     TextCommandsMID->setText(p.ParameterSet.MiddleBehaviour == 0 ? "STOP" : "MID");

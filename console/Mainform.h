@@ -12,7 +12,6 @@
 
 class QKeyEvent;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QTimer;
 class QFrame;
@@ -25,6 +24,7 @@ class TPictureButton;
 class TLogoImage;
 class TClickLabel;
 class TMessageLabel;
+class TValueBar;
 
 // Program texts; the caption is ProgramName, two blanks, ProgramVersion.
 inline constexpr const char* ProgramName = "VorelDRV";
@@ -79,22 +79,22 @@ public:
 
     QWidget* LayoutSupply = nullptr;
     QLabel* LabelSupply = nullptr;
-    QProgressBar* ProgressBarSupply = nullptr;
+    TValueBar* ProgressBarSupply = nullptr;
     QLabel* TextSupply = nullptr;
 
     QWidget* LayoutCurrent = nullptr;
     QLabel* LabelCurrent = nullptr;
-    QProgressBar* ProgressBarCurrent = nullptr;
+    TValueBar* ProgressBarCurrent = nullptr;
     QLabel* TextCurrent = nullptr;
 
     QWidget* LayoutSpeed = nullptr;
     QLabel* LabelSpeed = nullptr;
-    QProgressBar* ProgressBarSpeed = nullptr;
+    TValueBar* ProgressBarSpeed = nullptr;
     QLabel* TextSpeed = nullptr;
 
     QWidget* LayoutPower = nullptr;
     QLabel* LabelPower = nullptr;
-    QProgressBar* ProgressBarPower = nullptr;
+    TValueBar* ProgressBarPower = nullptr;
     QLabel* TextPower = nullptr;
 
     QWidget* LayoutPosition = nullptr;

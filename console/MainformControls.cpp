@@ -10,10 +10,10 @@
 #include "widgets/MessageLabel.h"
 #include "widgets/PictureButton.h"
 #include "widgets/ScaledLayout.h"
+#include "widgets/ValueBar.h"
 
 #include <QFrame>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
@@ -93,7 +93,7 @@ struct TBarRow {
     int Maximum;
     QWidget* TFormMain::*Layout;
     QLabel* TFormMain::*Label;
-    QProgressBar* TFormMain::*Bar;
+    TValueBar* TFormMain::*Bar;
     QLabel* TFormMain::*Text;
 };
 
@@ -141,6 +141,11 @@ const TCounterRow CounterRows[] = {
 
 void TFormMain::BuildControls()
 {
+    // Made first: the activity indicator steps on its ticks.
+    TimerDisplay = Named(new QTimer(this), "TimerDisplay");
+    TimerDisplay->setInterval(100);
+    connect(TimerDisplay, &QTimer::timeout, this, &TFormMain::TimerDisplayTimer);
+
     ScaledLayoutMain = Named(new TScaledLayout(DesignSize, this), "ScaledLayoutMain");
     ScaledLayoutMain->SetDefaultFontSize(NormalFont);
     ScaledLayoutMain->FillParent();
@@ -161,9 +166,6 @@ void TFormMain::BuildControls()
     ScaledLayoutMain->Place(LabelMessage, QRectF(456, 386, 146, 58), 11);
     LabelMessage->hide();
 
-    TimerDisplay = Named(new QTimer(this), "TimerDisplay");
-    TimerDisplay->setInterval(100);
-    connect(TimerDisplay, &QTimer::timeout, this, &TFormMain::TimerDisplayTimer);
     TimerDisplay->start();
 }
 
@@ -174,7 +176,7 @@ void TFormMain::BuildMeasurements()
         const QString name = QString::fromLatin1(row.Name);
         QWidget* layout = this->*row.Layout = Group(L, "Layout" + name, QRectF(16, row.Top, 320, 34));
         this->*row.Label = Label(L, layout, "Label" + name, row.Caption, BarCaption);
-        QProgressBar* bar = this->*row.Bar = Named(new QProgressBar(layout), "ProgressBar" + name);
+        TValueBar* bar = this->*row.Bar = Named(new TValueBar(layout), "ProgressBar" + name);
         bar->setRange(0, row.Maximum);
         bar->setValue(0);
         bar->setTextVisible(false);
@@ -262,7 +264,7 @@ void TFormMain::BuildConnectionControls()
     ButtonConnect->setCheckable(true);
     ButtonConnect->setEnabled(false);
     connect(ButtonConnect, &QPushButton::clicked, this, &TFormMain::ButtonConnectClick);
-    AniIndicatorConnect = Named(new TActivityIndicator(L), "AniIndicatorConnect");
+    AniIndicatorConnect = Named(new TActivityIndicator(*TimerDisplay, L), "AniIndicatorConnect");
     L->Place(AniIndicatorConnect, QRectF(128, 464, 26, 26));
     ButtonSetPass = Button(L, L, "ButtonSetPass", "Enter Password", QRectF(160, 432, 130, 22));
     connect(ButtonSetPass, &QPushButton::clicked, this, &TFormMain::ButtonSetPassClick);

@@ -4,30 +4,35 @@
 # Measures the performance figures side by side in one run, under Xvfb, and prints them as
 # a table of ratios: the console's status period (from its virtual board's frame log)
 # against the 100 ms floor; the console's CPU and resident memory while disconnected and
-# while connected against an empty Qt Widgets window of the same build, running at the
-# same time; the time from start to a mapped window, console against empty window; and the
-# wall time of "voreldrv-cli info" against its 750 ms floor. SECONDS (default 30) is each
-# CPU window. The figures are measurements, not pass or fail.
+# while connected against an empty Qt Widgets window of the same build and a ticking one
+# (the same window with a timer that does nothing every 100 ms, the least a display
+# refreshed at that rate costs), all running at the same time; the same phases counted in
+# instructions under callgrind, which a loaded machine does not change; the time from start
+# to a mapped window, console against empty window; and the wall time of "voreldrv-cli
+# info" against its 750 ms floor. SECONDS (default 60) is each CPU window; CPU time is read
+# in nanoseconds. The figures are measurements, not pass or fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:-30}
+seconds=${1:-60}
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
-  sed -n '2,10s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,13s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 repeats=5
+# Instructions do not depend on the load, so a shorter window is enough for them.
+counted_seconds=20
 
 scripts/deps.sh
 source scripts/lib/session.sh
 trap cleanup_session EXIT
-build_programs voreldrv-empty-window
+build_programs voreldrv-empty-window voreldrv-cpu-time
 
 work=$session_dir
 start_board COM1 "$work/com1.log"
+start_board COM2 "$work/com2.log"
 start_board COM3 "$work/com3.log"
 start_display
-ticks_per_second=$(getconf CLK_TCK)
 
 now_ms() {
   echo $(( $(date +%s%N) / 1000000 ))
@@ -59,16 +64,41 @@ median() {
 
 # cpu_percent PID... : CPU of each process over the next $seconds, in percent of one core.
 cpu_percent() {
-  local before=() pid i=0
-  for pid in "$@"; do
-    before+=("$(cpu_ticks "$pid")")
-  done
+  local before after
+  before=$(build/bench/voreldrv-cpu-time "$@" | paste -sd ' ')
   sleep "$seconds"
+  after=$(build/bench/voreldrv-cpu-time "$@" | paste -sd ' ')
+  awk -v a="$before" -v b="$after" -v s="$seconds" \
+    'BEGIN { n = split(a, x, " "); split(b, y, " "); for (i = 1; i <= n; i++) printf "%.4f\n", (y[i] - x[i]) / s / 1e7 }'
+}
+
+# instructions PID: instructions run so far by every thread of a program under callgrind.
+instructions() {
+  callgrind_control -e "$1" 2>/dev/null | awk '/^ *Th / { gsub(",", "", $3); s += $3 } END { print s + 0 }'
+}
+
+# instructions_per_second PID... : instructions of each program under callgrind over the
+# next $counted_seconds, in millions per second.
+instructions_per_second() {
+  local pid
   for pid in "$@"; do
-    awk -v a="${before[i]}" -v b="$(cpu_ticks "$pid")" -v hz="$ticks_per_second" -v s="$seconds" \
-      'BEGIN { printf "%.2f\n", (b - a) * 100 / hz / s }'
-    i=$(( i + 1 ))
+    callgrind_control -z "$pid" >/dev/null 2>&1
   done
+  sleep "$counted_seconds"
+  for pid in "$@"; do
+    awk -v n="$(instructions "$pid")" -v s="$counted_seconds" 'BEGIN { printf "%.3f\n", n / s / 1e6 }'
+  done
+}
+
+# stop_programs PID...: ends programs of this session and forgets them.
+stop_programs() {
+  local pid kept=()
+  kill -TERM "$@" 2>/dev/null || true
+  wait "$@" 2>/dev/null || true
+  for pid in "${session_pids[@]}"; do
+    [[ " $* " == *" $pid "* ]] || kept+=("$pid")
+  done
+  session_pids=("${kept[@]}")
 }
 
 rss_mib() {
@@ -92,17 +122,19 @@ done | median)
 
 build/bench/voreldrv-empty-window >/dev/null 2>&1 &
 empty=$!
-session_pids+=("$empty")
+build/bench/voreldrv-empty-window --tick 100 >/dev/null 2>&1 &
+ticking=$!
 build/console/voreldrv >"$work/console.out" 2>&1 &
 console=$!
-session_pids+=("$console")
+session_pids+=("$empty" "$ticking" "$console")
 window=$(wait_window VorelDRV)
 [ -n "$window" ] || { echo "The console's window did not appear." >&2; exit 1; }
 [ -n "$(wait_window "Empty window")" ] || { echo "The empty window did not appear." >&2; exit 1; }
+[ -n "$(wait_window "Ticking window")" ] || { echo "The ticking window did not appear." >&2; exit 1; }
 sleep 2
 
 echo "CPU and memory disconnected, $seconds s"
-read -r cpu_off empty_cpu_off < <(cpu_percent "$console" "$empty" | paste -sd ' ')
+read -r cpu_off empty_cpu_off ticking_cpu_off < <(cpu_percent "$console" "$empty" "$ticking" | paste -sd ' ')
 rss_off=$(rss_mib "$console")
 empty_rss_off=$(rss_mib "$empty")
 
@@ -111,9 +143,36 @@ wait_polled "$work/com1.log" || { echo "The console did not connect to COM1." >&
 sleep 2
 polls_from=$(count_polls "$work/com1.log")
 echo "CPU and memory connected, $seconds s"
-read -r cpu_on empty_cpu_on < <(cpu_percent "$console" "$empty" | paste -sd ' ')
+read -r cpu_on empty_cpu_on ticking_cpu_on < <(cpu_percent "$console" "$empty" "$ticking" | paste -sd ' ')
 rss_on=$(rss_mib "$console")
 empty_rss_on=$(rss_mib "$empty")
+stop_programs "$console" "$empty" "$ticking"
+
+# The same phases counted in instructions, the console on a board of its own. Under
+# valgrind the windows start slowly and answer clicks late, hence the longer waits.
+valgrind --tool=callgrind --callgrind-out-file=/dev/null build/bench/voreldrv-empty-window --tick 100 \
+  >/dev/null 2>&1 &
+ticking=$!
+valgrind --tool=callgrind --callgrind-out-file=/dev/null build/console/voreldrv >"$work/counted.out" 2>&1 &
+console=$!
+session_pids+=("$ticking" "$console")
+window=$(timeout 180 xdotool search --sync --onlyvisible --name "^VorelDRV" | head -n 1)
+[ -n "$window" ] || { echo "The console's window did not appear under callgrind." >&2; exit 1; }
+timeout 180 xdotool search --sync --onlyvisible --name "^Ticking window" >/dev/null ||
+  { echo "The ticking window did not appear under callgrind." >&2; exit 1; }
+sleep 5
+echo "Instructions disconnected, $counted_seconds s"
+read -r instr_off ticking_instr_off < <(instructions_per_second "$console" "$ticking" | paste -sd ' ')
+# Under callgrind the port list opens and takes keys several times more slowly.
+connect_console "$window" COM2 4
+for _ in $(seq 300); do
+  [ "$(count_polls "$work/com2.log")" -gt 2 ] && break
+  sleep 0.1
+done
+[ "$(count_polls "$work/com2.log")" -gt 2 ] || { echo "The console under callgrind did not connect." >&2; exit 1; }
+sleep 5
+echo "Instructions connected, $counted_seconds s"
+read -r instr_on ticking_instr_on < <(instructions_per_second "$console" "$ticking" | paste -sd ' ')
 
 # Status period: the gaps between the status requests of the connected window. Every fifth
 # gap also holds the counter and text exchanges, so the mean lies above the median.
@@ -124,15 +183,19 @@ period_mean=$(awk '{ s += $1 } END { printf "%.1f", s / NR }' "$work/gaps")
 
 echo
 echo "Performance, $(nproc) cores, $(. /etc/os-release && echo "$PRETTY_NAME"), Xvfb; CPU in % of one core"
-printf '| %-36s | %12s | %-26s | %5s |\n' figure measured "compared with" ratio
-printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..38})" "$(printf -- '-%.0s' {1..14})" "$(printf -- '-%.0s' {1..28})" "$(printf -- '-%.0s' {1..7})"
+printf '| %-36s | %12s | %-26s | %6s |\n' figure measured "compared with" ratio
+printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..38})" "$(printf -- '-%.0s' {1..14})" "$(printf -- '-%.0s' {1..28})" "$(printf -- '-%.0s' {1..8})"
 row() {
-  printf '| %-36s | %12s | %-26s | %5s |\n' "$1" "$2" "$3" "$4"
+  printf '| %-36s | %12s | %-26s | %6s |\n' "$1" "$2" "$3" "$4"
 }
 row "status period (median)" "$period ms" "floor 100 ms" "$(ratio "$period" 100)"
 row "status period (mean)" "$period_mean ms" "floor 100 ms" "$(ratio "$period_mean" 100)"
 row "console CPU, disconnected" "$cpu_off %" "empty window $empty_cpu_off %" "$(ratio "$cpu_off" "$empty_cpu_off")"
+row "console CPU, disconnected" "$cpu_off %" "ticking window $ticking_cpu_off %" "$(ratio "$cpu_off" "$ticking_cpu_off")"
 row "console CPU, connected" "$cpu_on %" "empty window $empty_cpu_on %" "$(ratio "$cpu_on" "$empty_cpu_on")"
+row "console CPU, connected" "$cpu_on %" "ticking window $ticking_cpu_on %" "$(ratio "$cpu_on" "$ticking_cpu_on")"
+row "console instructions, disconnected" "$instr_off M/s" "ticking window $ticking_instr_off M/s" "$(ratio "$instr_off" "$ticking_instr_off")"
+row "console instructions, connected" "$instr_on M/s" "ticking window $ticking_instr_on M/s" "$(ratio "$instr_on" "$ticking_instr_on")"
 row "console memory, disconnected" "$rss_off MiB" "empty window $empty_rss_off MiB" "$(ratio "$rss_off" "$empty_rss_off")"
 row "console memory, connected" "$rss_on MiB" "empty window $empty_rss_on MiB" "$(ratio "$rss_on" "$empty_rss_on")"
 row "start to window mapped (median)" "$console_start ms" "empty window $empty_start ms" "$(ratio "$console_start" "$empty_start")"

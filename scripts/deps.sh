@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   xvfb xauth x11-apps imagemagick fonts-liberation
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
-  xdotool
+  xdotool valgrind
   locales
   scdoc file lintian appstream desktop-file-utils man-db bash-completion
 )

@@ -132,8 +132,10 @@ void TScaledLayout::Apply(const TEntry& entry)
     const int top = int(std::lround(origin.y() * sy));
     const int right = int(std::lround((origin.x() + entry.Rect.width()) * sx));
     const int bottom = int(std::lround((origin.y() + entry.Rect.height()) * sy));
-    entry.Widget->setGeometry(left - parentLeft, top - parentTop, std::max(0, right - left),
-                              std::max(0, bottom - top));
+    // A fixed size: the layout alone sizes its widgets, so a new text in a label does not
+    // post a layout request to the parent each time, as it does for a resizable widget.
+    entry.Widget->setFixedSize(std::max(0, right - left), std::max(0, bottom - top));
+    entry.Widget->move(left - parentLeft, top - parentTop);
 
     const qreal size = entry.FontSize > 0 ? entry.FontSize : DefaultSize;
     QFont font = entry.Widget->font();

@@ -16,8 +16,10 @@
 // a parent is made a child of the layout). Whenever the layout is resized, every placed
 // widget gets the geometry sx * rect horizontally and sy * rect vertically, with
 // sx = width / design width and sy = height / design height; edges are rounded in the
-// layout's coordinates so that neighbours never drift apart. Qt delivers resize events
-// to a hidden widget only when it is shown; Rescale() applies the current size at once.
+// layout's coordinates so that neighbours never drift apart. That size is fixed (minimum
+// and maximum), so a widget whose content changes does not ask its parent for a new
+// layout. Qt delivers resize events to a hidden widget only when it is shown; Rescale()
+// applies the current size at once.
 //
 // Fonts: a placed widget's font gets the pixel size designFontSize * FontScale(), where
 // FontScale() is the smaller of sx and sy, so a text never outgrows its box when one axis

@@ -69,17 +69,18 @@ click_design() {
   xdotool mousemove --window "$window" $(( x * WIDTH / 740 )) $(( y * HEIGHT / 500 )) click 1
 }
 
-# connect_console WINDOW PORT: opens the port list, picks PORT by typing its name and
+# connect_console WINDOW PORT [PACE]: opens the port list, picks PORT by typing its name and
 # presses Connect, as an operator does (the port list at (16,432), Connect at (16,466),
-# each 105 x 22 at design size).
+# each 105 x 22 at design size). PACE (default 1) stretches the pauses between the steps,
+# for a console that answers slowly.
 connect_console() {
-  local window=$1 port=$2
+  local window=$1 port=$2 pace=${3:-1}
   click_design "$window" 68 443
-  sleep 0.5
-  xdotool type --delay 50 "$port"
-  sleep 0.2
+  sleep "$(awk -v p="$pace" 'BEGIN { print 0.5 * p }')"
+  xdotool type --delay $(( 50 * pace )) "$port"
+  sleep "$(awk -v p="$pace" 'BEGIN { print 0.2 * p }')"
   xdotool key Return
-  sleep 0.3
+  sleep "$(awk -v p="$pace" 'BEGIN { print 0.3 * p }')"
   click_design "$window" 68 477
 }
 
@@ -105,10 +106,4 @@ proc_figures() {
   threads=$(awk '/^Threads:/ {print $2}' "/proc/$pid/status")
   fds=$(find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
   echo "$rss $fds $threads"
-}
-
-# cpu_ticks PID: user plus system time so far, in clock ticks.
-cpu_ticks() {
-  # The command name may hold blanks; the fields after its closing parenthesis do not.
-  sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
 }

@@ -71,7 +71,10 @@ TEST_F(BoardTest, ConnectAndDisconnectFollowModeAndLock)
         EXPECT_EQ(form.ButtonSetPass->text(), c.PasswordCaption);
         // The slow refresh, every tenth display tick, brings the mode and the board's identity.
         const uint32_t ticks = form.DisplayTicks;
+        const int step = form.AniIndicatorConnect->Step();
         QTRY_VERIFY_WITH_TIMEOUT(form.DisplayTicks >= ticks + 10, 5000);
+        // The indicator turns one step with every display tick.
+        EXPECT_EQ(form.AniIndicatorConnect->Step(), (step + form.DisplayTicks - ticks) % TActivityIndicator::Dots);
         EXPECT_EQ(form.LabelMode->text(), c.ModeText);
         EXPECT_EQ(form.TextProduct->text(), "DCM-24 Drive Controller (virtual)");
 

@@ -6,12 +6,12 @@
 #include "tests/window-support/WindowFixture.h"
 #include "widgets/ClickLabel.h"
 #include "widgets/Lamp.h"
+#include "widgets/ValueBar.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>

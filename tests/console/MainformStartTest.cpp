@@ -3,6 +3,7 @@
 #include "widgets/ClickLabel.h"
 #include "widgets/Lamp.h"
 #include "widgets/PictureButton.h"
+#include "widgets/ValueBar.h"
 
 #include <QLabel>
 #include <QProgressBar>

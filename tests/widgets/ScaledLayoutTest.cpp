@@ -1,5 +1,7 @@
 #include "widgets/ScaledLayout.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -69,4 +71,25 @@ TEST_F(ScaledLayoutFixture, ForgetsDeletedWidgets)
     delete Child;
     Layout.resize(900, 600);
     EXPECT_EQ(Group->geometry().width(), 390);
+}
+
+TEST_F(ScaledLayoutFixture, ANewTextAsksTheParentForNoLayout)
+{
+    // A live value changes its text ten times a second; each layout request would be one
+    // more event for the parent.
+    struct TLayoutRequests : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            Count += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    Group->installEventFilter(&requests);
+    for (const char* text : {"23,96", "24,01", "123456"}) {
+        Child->setText(text);
+        QCoreApplication::sendPostedEvents(Group, QEvent::LayoutRequest);
+    }
+    EXPECT_EQ(requests.Count, 0);
+    EXPECT_EQ(Child->geometry(), QRect(140, 0, 180, 34));
 }
