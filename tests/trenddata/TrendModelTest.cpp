@@ -51,6 +51,8 @@ void ApplyChange(std::vector<uint64_t>& drawn, const TTrendModel& model, const T
 {
     if (change.Rebuilt)
         drawn.clear();
+    ASSERT_LE(change.Dropped, drawn.size()) << "only points drawn before can go";
+    ASSERT_LE(change.Added, model.Points().size());
     drawn.erase(drawn.begin(), drawn.begin() + static_cast<long>(change.Dropped));
     const auto& points = model.Points();
     for (size_t i = points.size() - change.Added; i < points.size(); ++i)
