@@ -82,6 +82,7 @@ TTrendChange TTrendModel::Rebuild(const TStatusStream& stream)
 TTrendChange TTrendModel::SetSpan(std::chrono::milliseconds span, const TStatusStream& stream)
 {
     SpanLength = span;
+    IsPaused = false;
     return Rebuild(stream);
 }
 

@@ -50,6 +50,7 @@ public:
     TTrendChange Update(const TStatusStream& stream);
     // Shows the newest span of what the stream still holds, the newest point at the end.
     TTrendChange Rebuild(const TStatusStream& stream);
+    // A new span shows the newest points, so it also ends a pause.
     TTrendChange SetSpan(std::chrono::milliseconds span, const TStatusStream& stream);
     // A paused trend keeps its points while the stream goes on; resuming jumps to the newest.
     void Pause() { IsPaused = true; }
