@@ -19,44 +19,11 @@
 #include <QFile>
 #include <QImage>
 #include <QLineSeries>
-#include <QMenu>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <set>
 
 namespace {
-
-// A point of the main window's background, where no control lies.
-QPoint Background(QWidget& window)
-{
-    for (int y = 5; y < window.height(); y += 7)
-        for (int x = 5; x < window.width(); x += 7)
-            if (!window.childAt(x, y))
-                return {x, y};
-    return {};
-}
-
-// Right-clicks the main window's background as the window system delivers it and clicks the
-// entry entry of the menu that opens; the texts of its entries.
-QStringList ChooseFromContextMenu(QWidget& window, const QString& entry)
-{
-    QStringList texts;
-    QTimer::singleShot(100, &window, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* action : menu->actions()) {
-            texts << action->text();
-            if (action->text() == entry)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        }
-        if (menu->isVisible())
-            menu->close();
-    });
-    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, Background(window));
-    QTest::qWait(300);
-    return texts;
-}
 
 // Moves the mouse to pos of the plot's viewport as the window system reports a move.
 void MoveMouse(TFormTrends& trends, QPoint pos)
