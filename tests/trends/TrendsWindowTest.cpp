@@ -2,6 +2,7 @@
 // window, fed by every answered poll, paused, exported.
 
 #include "tests/console/ConsoleSteps.h"
+#include "trends/AxesDialog.h"
 #include "trends/TrendChart.h"
 #include "trends/Trends.h"
 
@@ -10,13 +11,17 @@
 
 #include <QApplication>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QDateTimeAxis>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QValueAxis>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLineSeries>
 #include <QTemporaryDir>
@@ -29,6 +34,20 @@ namespace {
 void MoveMouse(TFormTrends& trends, QPoint pos)
 {
     QTest::mouseMove(trends.windowHandle(), trends.ChartView->viewport()->mapTo(&trends, pos));
+}
+
+// Clicks the legend entry whose text is title, where the chart shows it.
+void ClickLegendEntry(TFormTrends& trends, const QString& title)
+{
+    for (QGraphicsItem* item : trends.ChartView->scene()->items()) {
+        auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
+        if (text && text->isVisible() && text->toPlainText() == title) {
+            const QPoint at = trends.ChartView->mapFromScene(text->sceneBoundingRect().center());
+            QTest::mouseClick(trends.ChartView->viewport(), Qt::LeftButton, {}, at);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no legend entry " << title.toStdString();
 }
 
 class TrendsWindowTest : public BoardTest {
@@ -185,12 +204,15 @@ TEST_F(TrendsWindowTest, LegendEntriesSwitchTracesAndTheReadoutShowsTheShownValu
     TFormTrends& trends = *Trends();
     trends.ButtonPause->click();
 
-    // A click on the legend entry of the speed hides its line and its axis.
-    QLegendMarker* marker = trends.Chart->legend()->markers(trends.Chart->LegendSeries(TTrace::Speed)).value(0);
-    ASSERT_TRUE(marker);
-    emit marker->clicked();
+    // A click on the legend entry of the speed hides its line and its axis; another shows them.
+    const QString speed = QString::fromStdString(TraceTitle(TTrace::Speed));
+    ClickLegendEntry(trends, speed);
     EXPECT_FALSE(trends.Chart->Shown(TTrace::Speed));
     EXPECT_FALSE(trends.Chart->ValueAxis(TTrace::Speed)->isVisible());
+    EXPECT_TRUE(trends.Chart->Shown(TTrace::Supply));
+    ClickLegendEntry(trends, speed);
+    EXPECT_TRUE(trends.Chart->Shown(TTrace::Speed));
+    ClickLegendEntry(trends, speed);
 
     // The mouse over the middle of the plot reads the values of the poll there.
     const QRectF plot = trends.Chart->plotArea();
@@ -219,6 +241,61 @@ TEST_F(TrendsWindowTest, LegendEntriesSwitchTracesAndTheReadoutShowsTheShownValu
     EXPECT_TRUE(trends.LabelReadout->text().contains(
         QString::fromStdString("Position " + TraceText(points.back().Sample.Live, TTrace::Position))))
         << trends.LabelReadout->text().toStdString();
+}
+
+// Clicks into a number box as the window system delivers the click, replaces what it holds
+// with text typed by the operator, then leaves it by key.
+void TypeInto(QDoubleSpinBox* box, const QString& text, Qt::Key leave)
+{
+    QWidget* window = box->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, box->mapTo(window, box->rect().center()));
+    if (!QTest::qWaitFor([box] { return box->hasFocus(); }, 2000))
+        ADD_FAILURE() << "the click put no focus in the box";
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, leave);
+}
+
+TEST_F(TrendsWindowTest, AnAxisFixedByTheOperatorKeepsItsRangeUntilMadeAutomaticAgain)
+{
+    ASSERT_TRUE(ConnectBoard());
+    OpenByKey();
+    ASSERT_TRUE(WaitForPoints(3));
+    TFormTrends& trends = *Trends();
+    QTest::mouseClick(trends.ButtonAxes, Qt::LeftButton);
+    ASSERT_TRUE(trends.DialogAxes && trends.DialogAxes->isVisible());
+    TAxesDialog& axes = *trends.DialogAxes;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&axes));
+    const size_t supply = static_cast<size_t>(TTrace::Supply);
+    QValueAxis* axis = trends.Chart->ValueAxis(TTrace::Supply);
+    const double autoMin = axis->min();
+    const double autoMax = axis->max();
+
+    // Fixing starts from the range on the screen.
+    QTest::mouseClick(axes.CheckBoxAuto[supply], Qt::LeftButton, {}, QPoint(5, axes.CheckBoxAuto[supply]->height() / 2));
+    ASSERT_TRUE(trends.Model.Fixed(TTrace::Supply));
+    EXPECT_DOUBLE_EQ(axis->min(), autoMin);
+    EXPECT_DOUBLE_EQ(axis->max(), autoMax);
+
+    TypeInto(axes.NumberBoxFrom[supply], "10", Qt::Key_Tab);
+    TypeInto(axes.NumberBoxTo[supply], "40", Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(axis->min(), 10);
+    EXPECT_DOUBLE_EQ(axis->max(), 40);
+    ASSERT_TRUE(WaitForPoints(3));
+    EXPECT_DOUBLE_EQ(axis->max(), 40) << "new points leave a fixed range alone";
+
+    // A range that ends before it starts is refused and said.
+    const int beeps = BeepCount(TBeepKind::Default);
+    TypeInto(axes.NumberBoxFrom[supply], "50", Qt::Key_Return);
+    EXPECT_EQ(BeepCount(TBeepKind::Default), beeps + 1);
+    EXPECT_EQ(axes.LabelProblem->text(), "Supply voltage [V]: From must be less than To");
+    EXPECT_DOUBLE_EQ(axis->min(), 10);
+
+    QTest::mouseClick(axes.CheckBoxAuto[supply], Qt::LeftButton, {}, QPoint(5, axes.CheckBoxAuto[supply]->height() / 2));
+    EXPECT_FALSE(trends.Model.Fixed(TTrace::Supply));
+    EXPECT_DOUBLE_EQ(axis->min(), trends.Model.Range(TTrace::Supply).Min);
+    EXPECT_DOUBLE_EQ(axis->max(), trends.Model.Range(TTrace::Supply).Max);
+    EXPECT_TRUE(axes.LabelProblem->text().isEmpty());
 }
 
 TEST_F(TrendsWindowTest, ExportWritesTheVisibleDataAsCsvAndThePlotAsPng)
