@@ -65,6 +65,9 @@ inline QStringList ChooseFromContextMenu(QWidget& window, const QString& entry)
         if (menu->isVisible())
             menu->close();
     });
+    // The window system's clock never runs back: a test of this program posts clicks
+    // stamped up to 130 s, and the console drops presses stamped before its last busy time.
+    QTest::lastMouseTimestamp = std::max(QTest::lastMouseTimestamp, 1000000);
     QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, Background(window));
     QTest::qWait(300);
     return texts;
