@@ -137,6 +137,7 @@ sleep "${TREND_FILL_SECONDS:-0}"
 trend_polls=$(( $(count_polls "$work/com1.log") - polls_from ))
 read -r cpu_trend empty_cpu_trend < <(cpu_percent "$console" "$empty" | paste -sd ' ')
 rss_trend=$(rss_mib "$console")
+trend_cpu_polls=$(( $(count_polls "$work/com1.log") - polls_from - trend_polls ))
 
 echo
 echo "Performance, $(nproc) cores, $(. /etc/os-release && echo "$PRETTY_NAME"), Xvfb; CPU in % of one core"
@@ -155,4 +156,5 @@ row "start to window mapped (median)" "$console_start ms" "empty window $empty_s
 row "voreldrv-cli info (median)" "$info_ms ms" "floor 750 ms" "$(ratio "$info_ms" 750)"
 row "console CPU, trend window, 10 min" "$cpu_trend %" "connected $cpu_on %" "$(ratio "$cpu_trend" "$cpu_on")"
 row "console memory, trend window" "$rss_trend MiB" "connected $rss_on MiB" "$(ratio "$rss_trend" "$rss_on")"
-echo "(the trend window's span held about $(( trend_polls / 10 )) s of polls when its CPU window began)"
+echo "(the console had polled $trend_polls times since it connected when the trend window's CPU"
+echo " window began, $trend_cpu_polls times during it)"
