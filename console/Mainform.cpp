@@ -5,8 +5,10 @@
 #include "console/PortComboBox.h"
 #include "parameters/Parameters.h"
 #include "password/Password.h"
+#include "recording/StatusRecorder.h"
 #include "serial/Commio.h"
 #include "serial/PortDescription.h"
+#include "trends/Trends.h"
 #include "widgets/ActivityIndicator.h"
 #include "widgets/Beep.h"
 #include "widgets/BusyTime.h"
@@ -52,6 +54,7 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent)
     resize(ScaledLayoutMain->DesignSize());
     ShowErrors = true;
     ProtocolThread = std::make_unique<TDRV_Protocol>();
+    BuildTrendActions();
     RefreshLive();
     RefreshSlow();
     UpdateButtons();
@@ -64,6 +67,9 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent)
 TFormMain::~TFormMain()
 {
     TimerDisplay->stop();
+    // The trend window reads the protocol object's stream, so it goes first.
+    delete FormTrends;
+    FormTrends = nullptr;
     // The protocol object's destructor stops and joins the worker before its port goes.
     ProtocolThread.reset();
     if (FormMain == this)
@@ -73,6 +79,7 @@ TFormMain::~TFormMain()
 void TFormMain::UpdateButtons()
 {
     TDRV_Protocol& p = *ProtocolThread;
+    UpdateRecordAction();
     if (!p.Connected) {
         for (QPushButton* b : {static_cast<QPushButton*>(ButtonFWD), ButtonMID, ButtonREV,
                                static_cast<QPushButton*>(ButtonStop), static_cast<QPushButton*>(ButtonMANFWD),
@@ -145,6 +152,7 @@ void TFormMain::TimerDisplayTimer()
     RefreshLive();
     if (DisplayTicks % 10 == 0)
         RefreshSlow();
+    TakeRecordedRows();
 
     TDRV_Protocol& p = *ProtocolThread;
     ApplyJogBits();
@@ -154,6 +162,8 @@ void TFormMain::TimerDisplayTimer()
 
     if (ButtonConnect->isChecked() && p.LinkLost) {
         Beep();
+        const bool recorded = Recording();
+        const bool rowsKept = StopRecording(QString());
         {
             const TBusyTime busy;
             p.Disconnect();
@@ -164,7 +174,9 @@ void TFormMain::TimerDisplayTimer()
         UpdateButtons();
         // Kept until the next connect, so that the cleared values are not read as the
         // board's own.
-        LabelMessage->Keep("Link to " + ComboBoxSerial->currentText() + " lost");
+        if (rowsKept)
+            LabelMessage->Keep("Link to " + ComboBoxSerial->currentText() + " lost"
+                               + (recorded ? ", recording stopped" : ""));
     }
 }
 
@@ -271,6 +283,7 @@ void TFormMain::ComboBoxSerialMouseDown()
 {
     TDRV_Protocol& p = *ProtocolThread;
     if (p.Connected) {
+        StopRecording("disconnected from " + ComboBoxSerial->currentText());
         const TBusyTime busy;
         p.Disconnect();
     }
@@ -311,6 +324,7 @@ void TFormMain::ButtonConnectClick()
     const QString port = ComboBoxSerial->currentText();
     if (!ButtonConnect->isChecked()) {
         ButtonConnect->setText("Connect");
+        StopRecording("disconnected from " + port);
         const TBusyTime busy;
         p.Disconnect();
     } else if (ComboBoxSerial->currentIndex() < 0) {
@@ -399,6 +413,8 @@ void TFormMain::ImageLogoMouseUp()
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
+    // The recording's last rows reach the disk before the program goes.
+    StopRecording(QString());
     if (ProtocolThread && ProtocolThread->Connected) {
         const TBusyTime busy;
         ProtocolThread->Disconnect();

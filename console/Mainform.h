@@ -8,8 +8,10 @@
 #include <QColor>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class QAction;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
@@ -25,6 +27,8 @@ class TLogoImage;
 class TClickLabel;
 class TMessageLabel;
 class TValueBar;
+class TFormTrends;
+class TStatusRecorder;
 
 // Program texts; the caption is ProgramName, two blanks, ProgramVersion.
 inline constexpr const char* ProgramName = "VorelDRV";
@@ -73,6 +77,18 @@ public:
     // Ends the program as the close button does, from a signal: open dialogs are closed
     // without asking, then the main window, which disconnects with the closing frame.
     void CloseBySignal();
+
+    // Ctrl+T and "Trends...": opens the trend window, or raises it when it is open.
+    void ShowTrends();
+    // Ctrl+R, "Record..." and "Stop recording": asks for a file and starts recording every
+    // answered status poll into it, or stops the recording that runs.
+    void ActionRecordTriggered();
+    // Stops a running recording; why, when not empty, is said as "Recording stopped: why".
+    // False when the last rows could not be written, which is said instead.
+    bool StopRecording(const QString& why);
+    bool Recording() const;
+    // The save dialog of a recording; tests may put their own in.
+    std::function<QString()> RecordDialog;
 
     // Controls; each one's Qt object name is its member name.
     TScaledLayout* ScaledLayoutMain = nullptr;
@@ -169,6 +185,13 @@ public:
     // Failures in words beside their beeps; a lost link stays until the next connect.
     TMessageLabel* LabelMessage = nullptr;
 
+    // The trend window, made when it is first opened; it goes with this window.
+    TFormTrends* FormTrends = nullptr;
+    QAction* ActionTrends = nullptr;
+    QAction* ActionRecord = nullptr;
+    // The recording of answered status polls, fed at every display tick.
+    std::unique_ptr<TStatusRecorder> Recorder;
+
     // Left and Right held down jog like the jog buttons held with the mouse.
     bool JogKeyFwd = false;
     bool JogKeyRev = false;
@@ -182,6 +205,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A window that loses the focus gets no key release: its jog keys are let go.
     void changeEvent(QEvent* event) override;
+    // A right click on the window's background: trends and recording.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // The controls at their design coordinates, group by group (MainformControls.cpp).
@@ -202,6 +227,13 @@ private:
     bool OperatorKey(QKeyEvent* key);
     // Rebuilds the port list with each port's device, or the reason why none is listed.
     void FillPortList();
+    // The actions of the trend window and the recording, with their keys (MainformTrends.cpp).
+    void BuildTrendActions();
+    // Appends the rows of the polls answered since the last tick; a failed write stops.
+    void TakeRecordedRows();
+    // The caption, with " - recording NAME.csv" while a recording runs.
+    void UpdateCaption();
+    void UpdateRecordAction();
 };
 
 extern TFormMain* FormMain;

@@ -1,6 +1,7 @@
 #include "parameterfile/FileReplace.h"
 
 #include "parameterfile/FileReasons.h"
+#include "parameterfile/SaveTarget.h"
 #include "parameterfile/UniqueFd.h"
 
 #include <cerrno>
@@ -204,4 +205,16 @@ std::string ReplaceFileContent(int folder, const std::string& name, const struct
     }
     SyncFolder(folder);
     return {};
+}
+
+std::string SaveWholeFile(const std::string& path, std::string_view content)
+{
+    std::string reason;
+    const std::optional<TSaveTarget> target = ResolveSaveTarget(path, reason);
+    if (!target)
+        return reason;
+    reason = ReplaceRefusal(*target);
+    if (!reason.empty())
+        return reason;
+    return ReplaceFileContent(target->Folder.Get(), target->Name, target->Exists ? &target->Info : nullptr, content);
 }

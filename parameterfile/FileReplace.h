@@ -20,3 +20,8 @@ std::string ReplaceFileContent(int folder, const std::string& name, const struct
 // Removes the temporary files that earlier saves of name left when they were killed; a
 // file still held by a running save is left alone (each save holds a lock on its own).
 void RemoveLeftoverTemporaries(int folder, const std::string& name);
+
+// Puts content into the file at path as the whole of it, by ReplaceFileContent: a file
+// that is there is replaced (the caller asked first), links are followed as
+// ResolveSaveTarget allows. Returns why it failed as a clause, or nothing.
+std::string SaveWholeFile(const std::string& path, std::string_view content);

@@ -58,8 +58,6 @@ bool ReadParameterBytes(int fd, std::string& content, struct stat& info, std::st
     return true;
 }
 
-bool HasWriteBit(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
-
 }  // namespace
 
 TParameterFileRead ReadParameterFile(const std::string& path)
@@ -104,14 +102,9 @@ TParameterFileSaved WriteParameterFile(const std::string& path, const TParameter
 
     std::string content;
     if (target->Exists) {
-        if (!S_ISREG(target->Info.st_mode))
-            return failed(NotRegularReason(target->Info.st_mode));
-        // No write bit at all means read-only for everyone, root included; faccessat
-        // answers for this user, since replacing the file would bypass its mode.
-        if (!HasWriteBit(target->Info.st_mode))
-            return failed("the file is read-only");
-        if (faccessat(folder, name, W_OK, AT_EACCESS) != 0)
-            return failed(ErrnoReason(errno, TFileAction::WriteFile));
+        reason = ReplaceRefusal(*target);
+        if (!reason.empty())
+            return failed(reason);
         const TUniqueFd fd(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info {};
         if (!fd.Valid())

@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <unistd.h>
 #include <string_view>
 #include <vector>
 
@@ -112,4 +113,19 @@ std::optional<TSaveTarget> ResolveSaveTarget(const std::string& path, std::strin
         folder.Reset(openat(folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return failed(errno, TFileAction::Walk);
+}
+
+std::string ReplaceRefusal(const TSaveTarget& target)
+{
+    if (!target.Exists)
+        return {};
+    if (!S_ISREG(target.Info.st_mode))
+        return NotRegularReason(target.Info.st_mode);
+    // No write bit at all means read-only for everyone, root included; faccessat answers
+    // for this user, since replacing the file would bypass its mode.
+    if ((target.Info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return "the file is read-only";
+    if (faccessat(target.Folder.Get(), target.Name.c_str(), W_OK, AT_EACCESS) != 0)
+        return ErrnoReason(errno, TFileAction::WriteFile);
+    return {};
 }

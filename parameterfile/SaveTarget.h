@@ -21,3 +21,7 @@ struct TSaveTarget {
 // protected_symlinks rule, also for world-writable folders that are not sticky); any
 // other is refused. Nothing when the path cannot be followed, with reason set as a clause.
 std::optional<TSaveTarget> ResolveSaveTarget(const std::string& path, std::string& reason);
+
+// Why the file that target names may not be replaced by a save: it is no regular file, it
+// is read-only, or this user may not write it. Empty when it may, or when there is none.
+std::string ReplaceRefusal(const TSaveTarget& target);

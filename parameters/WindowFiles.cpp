@@ -1,17 +1,10 @@
 #include "parameters/WindowFiles.h"
 
-#include <QDir>
+#include "widgets/FileDialogs.h"
+
 #include <QFileDialog>
-#include <QFileInfo>
 
 namespace {
-
-// The folder of the file chosen last in this run; the working folder until then.
-QString& LastFolder()
-{
-    static QString folder;
-    return folder;
-}
 
 QString RunParameterDialog(QWidget* parent, QFileDialog::AcceptMode mode)
 {
@@ -22,14 +15,9 @@ QString RunParameterDialog(QWidget* parent, QFileDialog::AcceptMode mode)
     // The filter reads "Parameters", without its pattern.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setDefaultSuffix("pa1");
-    dialog.setDirectory(LastFolder().isEmpty() ? QDir::currentPath() : LastFolder());
     // Overwrite confirmation is on by default for a save dialog; make it explicit.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    const QString chosen = dialog.selectedFiles().constFirst();
-    LastFolder() = QFileInfo(chosen).absolutePath();
-    return chosen;
+    return RunInLastFolder(dialog);
 }
 
 }  // namespace
@@ -46,7 +34,7 @@ QString RunOpenParameterDialog(QWidget* parent)
 
 void ForgetParameterFolder()
 {
-    LastFolder().clear();
+    ForgetLastFolder();
 }
 
 QString SavedText(const QDateTime& when, const QLocale& locale)

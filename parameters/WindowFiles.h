@@ -7,8 +7,8 @@
 
 class QWidget;
 
-// Runs the save dialog in the folder of the file chosen last in this run, at first in the
-// current working directory; empty when cancelled.
+// Runs the save dialog in the folder of the file chosen last in this run by any file
+// dialog of the program, at first in the current working directory; empty when cancelled.
 QString RunSaveParameterDialog(QWidget* parent);
 
 // Runs the open dialog, starting where the save dialog does; empty when cancelled.

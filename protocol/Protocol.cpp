@@ -180,6 +180,8 @@ bool TDRV_Protocol::PollStatus()
     });
     if (answered)
         StatusPolls.Publish(ConnectionNumber, bits, LiveStatus());
+    else
+        StatusPolls.NoteMissed(ConnectionNumber);
     return answered;
 }
 

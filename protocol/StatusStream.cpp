@@ -22,6 +22,9 @@ uint64_t TStatusStream::Publish(TStatusSample sample)
         std::lock_guard<std::mutex> guard(Lock);
         sequence = ++Last;
         sample.Sequence = sequence;
+        if (MissedConnection == sample.Connection)
+            sample.Missed += MissedCount;
+        MissedCount = 0;
         if (Ring.size() < Limit)
             Ring.push_back(sample);
         else
@@ -29,6 +32,17 @@ uint64_t TStatusStream::Publish(TStatusSample sample)
     }
     Arrived.notify_all();
     return sequence;
+}
+
+void TStatusStream::NoteMissed(uint64_t connection)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    // Failures of an earlier connection say nothing about the gaps of this one.
+    if (MissedConnection != connection) {
+        MissedConnection = connection;
+        MissedCount = 0;
+    }
+    ++MissedCount;
 }
 
 uint64_t TStatusStream::FirstHeld() const

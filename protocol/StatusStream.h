@@ -22,6 +22,7 @@ struct TStatusSample {
     std::chrono::system_clock::time_point Time;    // when the reply arrived: for display and files
     std::chrono::steady_clock::time_point Steady;  // the same moment, for spacing
     uint32_t SentBits = 0;    // the command bits that the answered request carried
+    uint32_t Missed = 0;      // status polls of this connection that failed since its sample before
     TLiveStatus Live;
 };
 
@@ -37,8 +38,12 @@ public:
     // Adds one sample stamped now and returns its sequence number. The lock is held only to
     // store it, so the writer never waits on a reader for longer than one reader's copy.
     uint64_t Publish(uint64_t connection, uint32_t sentBits, const TLiveStatus& live);
-    // The same with the times given (for tests and replays); Sequence is assigned here.
+    // The same with the times given (for tests and replays); Sequence is assigned here and
+    // the failures noted since the last sample are added to Missed.
     uint64_t Publish(TStatusSample sample);
+    // Notes a status poll of connection that went unanswered: the next sample of that
+    // connection counts it in Missed, so that a reader can tell a hole from a slow poll.
+    void NoteMissed(uint64_t connection);
 
     // Copies of the samples still held whose sequence number is above sequence, oldest first.
     std::vector<TStatusSample> After(uint64_t sequence) const;
@@ -67,6 +72,8 @@ private:
     const size_t Limit;
     std::vector<TStatusSample> Ring;  // grows to Limit, then the oldest is overwritten
     uint64_t Last = 0;                // sequence number of the newest sample
+    uint64_t MissedConnection = 0;    // the connection whose failed polls MissedCount counts
+    uint32_t MissedCount = 0;         // failed polls since the last sample
 };
 
 template <typename Accept>

@@ -181,6 +181,23 @@ awk -v from="$polls_from" '/ rx O/ && ++n > from { if (last) print ($1 - last) /
 period=$(median <"$work/gaps" | xargs printf '%.1f')
 period_mean=$(awk '{ s += $1 } END { printf "%.1f", s / NR }' "$work/gaps")
 
+# Phase: the trend window open on its 10 min span beside the connected main window, with
+# what the console has polled so far (TREND_FILL_SECONDS more first: 600 fills the span).
+echo "CPU and memory with the trend window open, 10 min span, $seconds s"
+xdotool mousemove --window "$window" 370 60 key ctrl+t
+trend_window=$(wait_window "VorelDRV Trends")
+[ -n "$trend_window" ] || { echo "The trend window did not appear." >&2; exit 1; }
+# Below the main window, which goes on repainting; the span selector has the keyboard focus
+# and shows 1 min, one step down is 10 min; the pointer rests off the plot.
+xdotool windowsize "$trend_window" 900 480 windowmove "$trend_window" 0 520
+sleep 0.5
+xdotool mousemove --window "$trend_window" 450 470 key Down
+sleep "${TREND_FILL_SECONDS:-0}"
+trend_polls=$(( $(count_polls "$work/com1.log") - polls_from ))
+read -r cpu_trend empty_cpu_trend < <(cpu_percent "$console" "$empty" | paste -sd ' ')
+rss_trend=$(rss_mib "$console")
+trend_cpu_polls=$(( $(count_polls "$work/com1.log") - polls_from - trend_polls ))
+
 echo
 echo "Performance, $(nproc) cores, $(. /etc/os-release && echo "$PRETTY_NAME"), Xvfb; CPU in % of one core"
 printf '| %-36s | %12s | %-26s | %6s |\n' figure measured "compared with" ratio
@@ -200,3 +217,7 @@ row "console memory, disconnected" "$rss_off MiB" "empty window $empty_rss_off M
 row "console memory, connected" "$rss_on MiB" "empty window $empty_rss_on MiB" "$(ratio "$rss_on" "$empty_rss_on")"
 row "start to window mapped (median)" "$console_start ms" "empty window $empty_start ms" "$(ratio "$console_start" "$empty_start")"
 row "voreldrv-cli info (median)" "$info_ms ms" "floor 750 ms" "$(ratio "$info_ms" 750)"
+row "console CPU, trend window, 10 min" "$cpu_trend %" "connected $cpu_on %" "$(ratio "$cpu_trend" "$cpu_on")"
+row "console memory, trend window" "$rss_trend MiB" "connected $rss_on MiB" "$(ratio "$rss_trend" "$rss_on")"
+echo "(the console had polled $trend_polls times since it connected when the trend window's CPU"
+echo " window began, $trend_cpu_polls times during it)"

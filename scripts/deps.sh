@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest
   libcli11-dev
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libgl-dev
   xvfb xauth x11-apps imagemagick fonts-liberation
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   xdotool valgrind

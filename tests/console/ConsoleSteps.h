@@ -8,7 +8,11 @@
 #include "tests/window-support/WindowFixture.h"
 #include "widgets/PictureButton.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <QTest>
 #include <chrono>
 #include <optional>
@@ -32,6 +36,41 @@ inline bool ChoosePort(TFormMain& form, const QString& name)
         return false;
     form.ComboBoxSerial->setCurrentIndex(index);
     return true;
+}
+
+// A point of the main window's background, where no control lies.
+inline QPoint Background(QWidget& window)
+{
+    for (int y = 5; y < window.height(); y += 7)
+        for (int x = 5; x < window.width(); x += 7)
+            if (!window.childAt(x, y))
+                return {x, y};
+    return {};
+}
+
+// Right-clicks the main window's background as the window system delivers it and clicks the
+// entry named entry in the menu that opens; the texts of its entries.
+inline QStringList ChooseFromContextMenu(QWidget& window, const QString& entry)
+{
+    QStringList texts;
+    QTimer::singleShot(100, &window, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            texts << action->text();
+            if (action->text() == entry)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        }
+        if (menu->isVisible())
+            menu->close();
+    });
+    // The window system's clock never runs back: a test of this program posts clicks
+    // stamped up to 130 s, and the console drops presses stamped before its last busy time.
+    QTest::lastMouseTimestamp = std::max(QTest::lastMouseTimestamp, 1000000);
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, Background(window));
+    QTest::qWait(300);
+    return texts;
 }
 
 // Now on the clock the virtual board stamps its frames with.

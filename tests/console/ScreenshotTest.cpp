@@ -2,10 +2,15 @@
 // build tree for a person to look at; also checks that no text is cut off.
 
 #include "tests/console/ConsoleSteps.h"
+#include "trends/TrendChart.h"
+#include "trends/Trends.h"
 #include "widgets/Lamp.h"
 #include "widgets/PictureButton.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineSeries>
+#include <QPen>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -96,5 +101,47 @@ TEST_F(BoardTest, ConnectedWindowScreenshots)
                 << arrow->objectName().toStdString();
         }
         EXPECT_GT(PixelsNear(image, TLamp::LitColor()), 100);
+    }
+}
+
+// The trend window beside it, on the 10 s span, while the motor goes forward and back.
+TEST_F(BoardTest, TrendWindowScreenshot)
+{
+    TFormMain& form = *FormMain;
+    form.move(0, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(ConnectBoard());
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(form.FormTrends);
+    TFormTrends& trends = *form.FormTrends;
+    // Below the main window, so that neither hides the other on the screen.
+    trends.resize(800, 450);
+    trends.move(0, form.frameGeometry().bottom() + 40);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trends));
+    trends.ComboBoxSpan->setCurrentIndex(0);
+
+    QTest::mouseClick(form.ButtonFWD, Qt::LeftButton);
+    QTest::qWait(5000);
+    QTest::mouseClick(form.ButtonREV, Qt::LeftButton);
+    QTest::qWait(4000);
+    trends.Refresh();
+    QTest::qWait(300);  // the repaint
+
+    const QImage image = Shot(trends);
+    EXPECT_EQ(image.size(), trends.size() * trends.devicePixelRatio());
+    const QString folder = QStringLiteral(VORELDRV_ARTIFACT_DIR);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/trend-window.png";
+    ASSERT_TRUE(image.save(path)) << path.toStdString();
+    std::cout << "screenshot (" << QGuiApplication::platformName().toStdString() << "): " << path.toStdString() << "\n";
+
+    for (const std::string& text : ClippedTexts(trends))
+        ADD_FAILURE() << "clipped: " << text;
+    // Every line is drawn in its colour.
+    for (const TTrace trace : AllTraces) {
+        const QColor colour = trends.Chart->LegendSeries(trace)->pen().color();
+        EXPECT_GT(PixelsNear(image, colour), 100) << TraceTitle(trace);
     }
 }

@@ -305,4 +305,24 @@ TEST_F(ParameterFileSafety, AKilledSaveLeavesTheOldOrTheNewFile)
     }
 }
 
+// Exports and pictures are saved whole by the same route: any bytes, over an old file or
+// as a new one, and refused with the same reasons as a parameter file.
+TEST_F(ParameterFileSafety, AWholeFileSaveReplacesTheContentOrSaysWhyNot)
+{
+    const std::string bytes("\x89PNG\r\n\x1a\n\0\0binary", 17);
+    const std::string old = Put("old.png", "previous content that is longer");
+    EXPECT_EQ(SaveWholeFile(old, bytes), "");
+    EXPECT_EQ(Contents(old), bytes);
+    EXPECT_EQ(SaveWholeFile(PathOf("new.png"), bytes), "");
+    EXPECT_EQ(Contents(PathOf("new.png")), bytes);
+
+    const std::string readOnly = Put("ro.png", "kept");
+    chmod(readOnly.c_str(), 0444);
+    EXPECT_EQ(SaveWholeFile(readOnly, bytes), "the file is read-only");
+    EXPECT_EQ(Contents(readOnly), "kept");
+    fs::create_directory(Dir / "folder.png");
+    EXPECT_EQ(SaveWholeFile(PathOf("folder.png"), bytes), "it is a folder, not a file");
+    EXPECT_EQ(SaveWholeFile(PathOf("none/x.png"), bytes), "its folder does not exist");
+}
+
 }  // namespace

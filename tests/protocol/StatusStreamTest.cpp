@@ -156,7 +156,31 @@ TEST(StatusStream, EveryAnsweredPollBecomesOneSampleOfItsConnection)
     for (size_t i = 1; i < samples.size(); ++i) {
         EXPECT_EQ(samples[i].Sequence, samples[i - 1].Sequence + 1);
         EXPECT_GE(samples[i].Steady, samples[i - 1].Steady);
+        // The three refused polls before each answered one are counted; the first sample
+        // of a connection owes nothing to the failures of the one before.
+        const bool firstOfConnection = samples[i].Connection != samples[i - 1].Connection;
+        EXPECT_EQ(samples[i].Missed, firstOfConnection ? 0u : 3u) << "poll " << samples[i].Live.Position;
     }
+    EXPECT_EQ(samples.front().Missed, 0u);
+}
+
+TEST(StatusStream, FailedPollsCountIntoTheNextSampleOfTheirConnection)
+{
+    TStatusStream stream;
+    stream.Publish(1, 0, TLiveStatus());
+    stream.NoteMissed(1);
+    stream.NoteMissed(1);
+    stream.Publish(1, 0, TLiveStatus());
+    stream.Publish(1, 0, TLiveStatus());
+    stream.NoteMissed(1);
+    stream.NoteMissed(2);
+    stream.Publish(2, 0, TLiveStatus());
+    stream.NoteMissed(2);
+    stream.Publish(3, 0, TLiveStatus());
+    std::vector<uint32_t> missed;
+    for (const TStatusSample& sample : stream.After(0))
+        missed.push_back(sample.Missed);
+    EXPECT_EQ(missed, (std::vector<uint32_t>{0, 2, 0, 1, 0}));
 }
 
 TEST(StatusStream, ASampleTellsWhichCommandBitsItsRequestCarried)
