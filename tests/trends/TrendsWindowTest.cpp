@@ -126,8 +126,9 @@ TEST_F(TrendsWindowTest, OnePointPerAnsweredPollAndAGapAtALostLink)
             gaps.push_back(i);
         // The board's counter moves on by one from one answered poll to the next, unless
         // polls failed between them or the link was new.
-        if (after.Live.ParamLock != before.Live.ParamLock + 1)
+        if (after.Live.ParamLock != before.Live.ParamLock + 1) {
             EXPECT_FALSE(points[i].Joined) << before.Live.ParamLock << " then " << after.Live.ParamLock;
+        }
         EXPECT_GT(after.Live.ParamLock, before.Live.ParamLock) << "a repeated answer";
     }
     ASSERT_EQ(gaps.size(), 1u) << "the one lost link";
