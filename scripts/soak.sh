@@ -33,7 +33,7 @@ build/cli/voreldrv-cli -p COM2 status --watch --interval "$interval" --csv "$wor
 cli=$!
 session_pids+=("$cli")
 for _ in $(seq 100); do
-  [ "$(wc -l <"$work/watch.csv" 2>/dev/null || echo 0)" -gt 1 ] && break
+  [ "$(cat "$work/watch.csv" 2>/dev/null | wc -l)" -gt 1 ] && break
   sleep 0.1
 done
 
