@@ -2,6 +2,7 @@
 // stopped by the operator, ended by a lost link or a failed write with its rows kept.
 
 #include "tests/console/ConsoleSteps.h"
+#include "tests/support/FileSizeLimit.h"
 #include "recording/StatusCsv.h"
 #include "recording/StatusRecorder.h"
 #include "widgets/MessageLabel.h"
@@ -156,15 +157,10 @@ TEST_F(RecordingTest, AFailedWriteStopsTheRecordingAndKeepsItsRows)
     PressCtrlR();
     ASSERT_TRUE(FormMain->Recording());
     ASSERT_TRUE(WaitForRows(5));
-    rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(Path)) + 300;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    TFileSizeLimit limit(static_cast<rlim_t>(std::filesystem::file_size(Path)) + 300);
+    ASSERT_TRUE(limit);
     const bool stopped = QTest::qWaitFor([] { return !FormMain->Recording(); }, 10000);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    limit.Lift();
     ASSERT_TRUE(stopped);
 
     EXPECT_EQ(BeepCount(TBeepKind::Default), 1);

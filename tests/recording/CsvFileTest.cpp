@@ -2,6 +2,7 @@
 // failure is told.
 
 #include "recording/CsvFile.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -104,18 +105,13 @@ TEST_F(CsvFile, AFailedWriteLeavesOnlyWholeLines)
     const std::string line(40, 'x');
     // The file size limit lets the second line only half in: that write is short, and the
     // rest of it fails, as on a disk that fills up.
-    rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = Header.size() + line.size() + 1 + line.size() / 2;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    TFileSizeLimit limit(Header.size() + line.size() + 1 + line.size() / 2);
+    ASSERT_TRUE(limit);
     TCsvFile file(Header);
     const bool opened = static_cast<bool>(file.Open(path));
     const bool first = opened && file.Append(line + "\n");
     const TCsvWritten second = file.Append(line + "\n");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    limit.Lift();
     ASSERT_TRUE(opened && first);
     EXPECT_FALSE(second);
     EXPECT_EQ(second.Reason, "the file would be larger than the system allows");

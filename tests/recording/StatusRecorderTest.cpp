@@ -2,6 +2,7 @@
 // failed write that ends it with the rows before kept.
 
 #include "recording/StatusCsv.h"
+#include "tests/support/FileSizeLimit.h"
 #include "recording/StatusRecorder.h"
 
 #include <gtest/gtest.h>
@@ -94,17 +95,12 @@ TEST_F(StatusRecorder, AFailedWriteEndsTheRecordingAndKeepsTheRowsBefore)
     ASSERT_TRUE(recorder.Take(Stream));
     const auto written = static_cast<rlim_t>(fs::file_size(Path));
     // The disk fills up: the next row fits only in part.
-    rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = written + 10;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    TFileSizeLimit limit(written + 10);
+    ASSERT_TRUE(limit);
     for (int i = 0; i < 3; ++i)
         Poll(1);
     const TCsvWritten failed = recorder.Take(Stream);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    limit.Lift();
 
     EXPECT_FALSE(failed);
     EXPECT_EQ(failed.Message, "Cannot write the CSV file " + Path + ": the file would be larger than the system allows.");
