@@ -46,14 +46,14 @@ void TFormMain::SetTextColour(QWidget* widget, QColor colour)
     widget->setPalette(palette);
 }
 
-TFormMain::TFormMain(QWidget* parent) : QWidget(parent)
+TFormMain::TFormMain(QWidget* parent, TSleepFunction sleep) : QWidget(parent)
 {
     setObjectName("FormMain");
     BuildControls();
     setWindowTitle(QString::fromLatin1(ProgramName) + "  " + QString::fromLatin1(ProgramVersion));
     resize(ScaledLayoutMain->DesignSize());
     ShowErrors = true;
-    ProtocolThread = std::make_unique<TDRV_Protocol>();
+    ProtocolThread = std::make_unique<TDRV_Protocol>(std::move(sleep));
     BuildTrendActions();
     RefreshLive();
     RefreshSlow();

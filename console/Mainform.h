@@ -37,7 +37,8 @@ inline constexpr const char* ProgramVersion = "ver " VORELDRV_VERSION;
 class TFormMain : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormMain(QWidget* parent = nullptr);
+    // sleep is the protocol object's way to wait; tests give one that bears a slow machine.
+    explicit TFormMain(QWidget* parent = nullptr, TSleepFunction sleep = RealSleep);
     ~TFormMain() override;
 
     // The one protocol object; null only while the window is being taken down.

@@ -5,6 +5,7 @@
 
 #include "protocol/Protocol.h"
 #include "sim/SimServer.h"
+#include "tests/support/PatientSleep.h"
 #include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>
@@ -34,20 +35,11 @@ TEST(FullSession, ConnectPollUnlockWriteReadDisconnect)
     TSimServer sim(options);
     std::string error;
     ASSERT_TRUE(sim.Start("COM1", &error)) << error;
-    // The board runs in this process, and under a sanitizer on a loaded machine its reply
-    // can come later than the protocol's fixed wait; so after each reply wait the session
-    // also waits, up to a quarter of a second, for the reply's first byte. Timing then never decides
-    // the outcome, and the frames and their order stay what the test checks.
-    std::atomic<TDRV_Protocol*> self {nullptr};
-    TDRV_Protocol proto([&self](int milliseconds) {
-        RealSleep(milliseconds);
-        TDRV_Protocol* const protocol = self.load();
-        if (milliseconds < 50 || !protocol || protocol->Comm.Handle < 0)
-            return;
-        pollfd pending {protocol->Comm.Handle, POLLIN, 0};
-        poll(&pending, 1, 250);
-    });
-    self = &proto;
+    // The board runs in this process: the patient sleep keeps a late reply from deciding
+    // the outcome on a loaded machine.
+    TPatientSleep patience;
+    TDRV_Protocol proto(patience.Function());
+    patience.Watch(&proto);
 
     ASSERT_TRUE(proto.Connect("COM1"));
     EXPECT_EQ(proto.ProductName.Get(), options.ProductName);

@@ -4,6 +4,7 @@
 #include "console/Mainform.h"
 #include "parameters/Parameters.h"
 #include "password/Password.h"
+#include "tests/support/PatientSleep.h"
 #include "widgets/Beep.h"
 
 #include <QDialog>
@@ -15,7 +16,8 @@ class WindowsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        FormMain = new TFormMain;
+        FormMain = new TFormMain(nullptr, Patience.Function());
+        Patience.Watch(FormMain->ProtocolThread.get());
         FormParameters = new TFormParameters;
         FormPassword = new TFormPassword;
         ResetBeepCounts();
@@ -29,6 +31,9 @@ protected:
         FormParameters = nullptr;
         FormMain = nullptr;
     }
+
+private:
+    TPatientSleep Patience;
 };
 
 // Runs dialog modally; inside runs once the dialog is up and must close it.
