@@ -146,6 +146,24 @@ echo "CPU and memory connected, $seconds s"
 read -r cpu_on empty_cpu_on ticking_cpu_on < <(cpu_percent "$console" "$empty" "$ticking" | paste -sd ' ')
 rss_on=$(rss_mib "$console")
 empty_rss_on=$(rss_mib "$empty")
+# Phase: the trend window open on its 10 min span beside the connected main window, with
+# what the console has polled so far (TREND_FILL_SECONDS more first: 600 fills the span).
+# It comes before the counted phases, which end this console and start another.
+echo "CPU and memory with the trend window open, 10 min span, $seconds s"
+xdotool mousemove --window "$window" 370 60 key ctrl+t
+trend_window=$(wait_window "VorelDRV Trends")
+[ -n "$trend_window" ] || { echo "The trend window did not appear." >&2; exit 1; }
+# Below the main window, which goes on repainting; the span selector has the keyboard focus
+# and shows 1 min, one step down is 10 min; the pointer rests off the plot.
+xdotool windowsize "$trend_window" 900 480 windowmove "$trend_window" 0 520
+sleep 0.5
+xdotool mousemove --window "$trend_window" 450 470 key Down
+sleep "${TREND_FILL_SECONDS:-0}"
+trend_polls=$(( $(count_polls "$work/com1.log") - polls_from ))
+read -r cpu_trend empty_cpu_trend < <(cpu_percent "$console" "$empty" | paste -sd ' ')
+rss_trend=$(rss_mib "$console")
+trend_cpu_polls=$(( $(count_polls "$work/com1.log") - polls_from - trend_polls ))
+
 stop_programs "$console" "$empty" "$ticking"
 
 # The same phases counted in instructions, the console on a board of its own. Under
@@ -180,23 +198,6 @@ awk -v from="$polls_from" '/ rx O/ && ++n > from { if (last) print ($1 - last) /
   "$work/com1.log" >"$work/gaps"
 period=$(median <"$work/gaps" | xargs printf '%.1f')
 period_mean=$(awk '{ s += $1 } END { printf "%.1f", s / NR }' "$work/gaps")
-
-# Phase: the trend window open on its 10 min span beside the connected main window, with
-# what the console has polled so far (TREND_FILL_SECONDS more first: 600 fills the span).
-echo "CPU and memory with the trend window open, 10 min span, $seconds s"
-xdotool mousemove --window "$window" 370 60 key ctrl+t
-trend_window=$(wait_window "VorelDRV Trends")
-[ -n "$trend_window" ] || { echo "The trend window did not appear." >&2; exit 1; }
-# Below the main window, which goes on repainting; the span selector has the keyboard focus
-# and shows 1 min, one step down is 10 min; the pointer rests off the plot.
-xdotool windowsize "$trend_window" 900 480 windowmove "$trend_window" 0 520
-sleep 0.5
-xdotool mousemove --window "$trend_window" 450 470 key Down
-sleep "${TREND_FILL_SECONDS:-0}"
-trend_polls=$(( $(count_polls "$work/com1.log") - polls_from ))
-read -r cpu_trend empty_cpu_trend < <(cpu_percent "$console" "$empty" | paste -sd ' ')
-rss_trend=$(rss_mib "$console")
-trend_cpu_polls=$(( $(count_polls "$work/com1.log") - polls_from - trend_polls ))
 
 echo
 echo "Performance, $(nproc) cores, $(. /etc/os-release && echo "$PRETTY_NAME"), Xvfb; CPU in % of one core"
