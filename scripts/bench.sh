@@ -146,6 +146,7 @@ echo "CPU and memory connected, $seconds s"
 read -r cpu_on empty_cpu_on ticking_cpu_on < <(cpu_percent "$console" "$empty" "$ticking" | paste -sd ' ')
 rss_on=$(rss_mib "$console")
 empty_rss_on=$(rss_mib "$empty")
+polls_on=$(count_polls "$work/com1.log")
 # Phase: the trend window open on its 10 min span beside the connected main window, with
 # what the console has polled so far (TREND_FILL_SECONDS more first: 600 fills the span).
 # It comes before the counted phases, which end this console and start another.
@@ -160,7 +161,9 @@ sleep 0.5
 xdotool mousemove --window "$trend_window" 450 470 key Down
 sleep "${TREND_FILL_SECONDS:-0}"
 trend_polls=$(( $(count_polls "$work/com1.log") - polls_from ))
+trend_from=$(count_polls "$work/com1.log")
 read -r cpu_trend empty_cpu_trend < <(cpu_percent "$console" "$empty" | paste -sd ' ')
+trend_to=$(count_polls "$work/com1.log")
 rss_trend=$(rss_mib "$console")
 trend_cpu_polls=$(( $(count_polls "$work/com1.log") - polls_from - trend_polls ))
 
@@ -192,12 +195,18 @@ sleep 5
 echo "Instructions connected, $counted_seconds s"
 read -r instr_on ticking_instr_on < <(instructions_per_second "$console" "$ticking" | paste -sd ' ')
 
-# Status period: the gaps between the status requests of the connected window. Every fifth
-# gap also holds the counter and text exchanges, so the mean lies above the median.
-awk -v from="$polls_from" '/ rx O/ && ++n > from { if (last) print ($1 - last) / 1000; last = $1 }' \
-  "$work/com1.log" >"$work/gaps"
-period=$(median <"$work/gaps" | xargs printf '%.1f')
-period_mean=$(awk '{ s += $1 } END { printf "%.1f", s / NR }' "$work/gaps")
+# Status period: the gaps between the status requests of the connected window, polls FROM+1
+# to TO of the board's log. Every fifth gap also holds the counter and text exchanges, so
+# the mean lies above the median. A command goes out with the next status request, so the
+# period also bounds how long a click waits for the wire.
+gaps() {
+  awk -v from="$1" -v to="$2" '/ rx O/ && ++n > from && n <= to { if (last) print ($1 - last) / 1000; last = $1 }' \
+    "$work/com1.log"
+}
+period=$(gaps "$polls_from" "$polls_on" | median | xargs printf '%.1f')
+period_mean=$(gaps "$polls_from" "$polls_on" | awk '{ s += $1 } END { printf "%.1f", s / NR }')
+trend_period=$(gaps "$trend_from" "$trend_to" | median | xargs printf '%.1f')
+trend_period_mean=$(gaps "$trend_from" "$trend_to" | awk '{ s += $1 } END { printf "%.1f", s / NR }')
 
 echo
 echo "Performance, $(nproc) cores, $(. /etc/os-release && echo "$PRETTY_NAME"), Xvfb; CPU in % of one core"
@@ -218,6 +227,8 @@ row "console memory, disconnected" "$rss_off MiB" "empty window $empty_rss_off M
 row "console memory, connected" "$rss_on MiB" "empty window $empty_rss_on MiB" "$(ratio "$rss_on" "$empty_rss_on")"
 row "start to window mapped (median)" "$console_start ms" "empty window $empty_start ms" "$(ratio "$console_start" "$empty_start")"
 row "voreldrv-cli info (median)" "$info_ms ms" "floor 750 ms" "$(ratio "$info_ms" 750)"
+row "status period, trend window (median)" "$trend_period ms" "connected $period ms" "$(ratio "$trend_period" "$period")"
+row "status period, trend window (mean)" "$trend_period_mean ms" "connected $period_mean ms" "$(ratio "$trend_period_mean" "$period_mean")"
 row "console CPU, trend window, 10 min" "$cpu_trend %" "connected $cpu_on %" "$(ratio "$cpu_trend" "$cpu_on")"
 row "console memory, trend window" "$rss_trend MiB" "connected $rss_on MiB" "$(ratio "$rss_trend" "$rss_on")"
 echo "(the console had polled $trend_polls times since it connected when the trend window's CPU"
