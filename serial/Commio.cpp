@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <mutex>
 #include <poll.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,9 +37,31 @@ void ReportOpenError(const std::string& name, int error)
         handler(name, error);
 }
 
+enum class TDeviceKind { Terminal, Other, Unknown };
+
+// What the character device at path is, told without opening it: opening some devices
+// acts by itself (a watchdog starts counting), so one that the kernel files under another
+// class than tty must never be opened. Pseudo-terminals have no entry in sysfs but live on
+// devpts; a device that neither tells about is Unknown and has to be opened and asked.
+TDeviceKind KindOfDevice(const std::string& path, const struct stat& device)
+{
+    struct statfs fs {};
+    if (statfs(path.c_str(), &fs) == 0 && fs.f_type == DEVPTS_SUPER_MAGIC)
+        return TDeviceKind::Terminal;
+    const std::string subsystem = "/sys/dev/char/" + std::to_string(major(device.st_rdev)) + ':' +
+        std::to_string(minor(device.st_rdev)) + "/subsystem";
+    char target[PATH_MAX];
+    const ssize_t n = readlink(subsystem.c_str(), target, sizeof target);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof target))
+        return TDeviceKind::Unknown;
+    std::string_view name(target, static_cast<size_t>(n));
+    name.remove_prefix(name.rfind('/') + 1);
+    return name == "tty" ? TDeviceKind::Terminal : TDeviceKind::Other;
+}
+
 // Opens path for exclusive use, or returns -1 with the cause in error (an errno value or
-// a TOpenError); nothing is left open on failure. Only a terminal is ever opened for
-// writing or locked: a link to a plain file or another device must not be touched.
+// a TOpenError); nothing is left open on failure. Only a terminal is ever locked, and
+// nothing known to be another kind of file or device is opened: it must not be touched.
 int OpenExclusive(const std::string& path, int& error)
 {
     struct stat named {};
@@ -44,6 +71,10 @@ int OpenExclusive(const std::string& path, int& error)
     }
     if (!S_ISCHR(named.st_mode)) {
         error = OpenErrorNotCharacterDevice;
+        return -1;
+    }
+    if (KindOfDevice(path, named) == TDeviceKind::Other) {
+        error = ENOTTY;
         return -1;
     }
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

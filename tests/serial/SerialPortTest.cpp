@@ -91,7 +91,8 @@ private:
 };
 
 // A name that leads to a file, a folder or a pipe must not get as far as an open for
-// writing, let alone a lock; a character device that is no terminal is let go unlocked.
+// writing, let alone a lock; nor a device that sysfs files as no terminal (where sysfs is
+// mounted: elsewhere a device is opened to be asked, and let go unlocked).
 TEST_F(SerialPort, OnlyATerminalIsOpenedAndOthersAreRefusedWithTheirReason)
 {
     const std::string dir = UsePrivatePortDirectory();
@@ -108,6 +109,8 @@ TEST_F(SerialPort, OnlyATerminalIsOpenedAndOthersAreRefusedWithTheirReason)
         {folder, OpenErrorNotCharacterDevice, true},
         {fifo, OpenErrorNotCharacterDevice, true},
         {"/dev/null", ENOTTY, false},
+        // Nothing else on the machine is likely to open this one while the test watches.
+        {"/dev/full", ENOTTY, access("/sys/dev/char/1:7", F_OK) == 0},
     };
     const std::string link = dir + "/COMT";
     for (const auto& c : cases) {
