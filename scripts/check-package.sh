@@ -5,7 +5,7 @@
 # icon through Qt's plugin that the package depends on, the desktop entry, its icon and
 # the AppStream metadata are valid, each manual page renders without a warning, the bash
 # completion loads as bash-completion finds it and completes a command, and lintian
-# reports no error (its warnings are listed).
+# reports no error (its warnings are listed) and no program built without hardening.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -103,4 +103,8 @@ out=$(lintian --fail-on error "$deb" 2>&1) || status=$?
 out=$(grep -v "^running with root privileges" <<<"$out" || true)
 [ "$status" -eq 0 ] || fail "lintian reports errors:"$'\n'"$out"
 [ -z "$out" ] || printf 'lintian:\n%s\n' "$out"
+# Lintian tells about missing hardening only among its informational tags.
+hardening=$(lintian -I --tags hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro,hardening-no-pie \
+  "$deb" 2>&1 | grep -v "^running with root privileges" || true)
+[ -z "$hardening" ] || fail "programs built without hardening:"$'\n'"$hardening"
 echo "package check passed"
