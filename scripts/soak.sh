@@ -19,7 +19,18 @@ fi
 
 scripts/deps.sh
 source scripts/lib/session.sh
-trap cleanup_session EXIT
+# A failed soak keeps what its programs wrote (frame logs, the watch's rows and messages),
+# since the moment and the frames of a failure are the first things to look at.
+finish() {
+  local code=$? kept
+  if [ "$code" -ne 0 ]; then
+    kept=$(mktemp -d "${TMPDIR:-/tmp}/voreldrv-soak-XXXXXX")
+    cp -p "$session_dir"/*.log "$session_dir"/*.out "$session_dir"/*.csv "$kept"/ 2>/dev/null || true
+    echo "What the programs wrote is kept in $kept" >&2
+  fi
+  cleanup_session
+}
+trap finish EXIT
 build_programs
 
 work=$session_dir
@@ -59,10 +70,18 @@ started=$(date +%s)
 echo "Soak for $minutes min: console on COM1, status --watch every $interval ms on COM2 (display $DISPLAY)"
 
 end=$(( started + minutes * 60 ))
+polls=$(count_polls "$work/com1.log")
 while [ "$(date +%s)" -lt "$end" ]; do
   sleep 60
   kill -0 "$console" 2>/dev/null || { echo "The console has ended." >&2; exit 1; }
   kill -0 "$cli" 2>/dev/null || { echo "The watch has ended:" >&2; cat "$work/watch.out" >&2; exit 1; }
+  # A console that lost its link lives on, disconnected: its board's log stops growing.
+  last_polls=$polls
+  polls=$(count_polls "$work/com1.log")
+  if [ "$polls" -le "$last_polls" ]; then
+    echo "The console stopped polling COM1 in the last minute (a lost link disconnects it)." >&2
+    exit 1
+  fi
   read -r rss fds threads <<<"$(proc_figures "$console")"
   echo "  $(( ($(date +%s) - started) / 60 )) min: console $rss KiB, $fds descriptors, $threads threads"
 done
