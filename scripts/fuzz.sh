@@ -9,10 +9,12 @@
 #                                       fresh scratch corpus (the test run's stage)
 #   scripts/fuzz.sh --all --runs N      every target for N executions (the long campaign)
 #
-# --all runs two targets at a time (FUZZ_PARALLEL=N for another number). Every run ends with
-# a table, one row per target: the executions, wall and CPU time, rate, coverage, corpus and
-# peak memory, and whether it held. Apart from the test run's stage, a target keeps what it
-# learns in build-fuzz/corpus/TARGET between runs; the seeds in fuzz/corpus/ are only read.
+# --all runs two targets at a time (FUZZ_PARALLEL=N for another number). ASAN_OPTIONS and
+# UBSAN_OPTIONS from the caller are added after the script's own, so they can override them.
+# Every run ends with a table, one row per target: the executions, wall and CPU time, rate,
+# coverage, corpus and peak memory, and whether it held. Apart from the test run's stage, a
+# target keeps what it learns in build-fuzz/corpus/TARGET between runs; the seeds in
+# fuzz/corpus/ are only read.
 # Any crash, leak, time-out, sanitizer report or violated property fails the run and
 # prints the reproducer's path and the command that replays it.
 set -euo pipefail
@@ -51,7 +53,8 @@ run_target() {
   local guard=()
   [ -n "$guard_seconds" ] && guard=(timeout -k 10 "$guard_seconds")
   local code=0 TIMEFORMAT='%R %U %S'
-  { time ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  { time ASAN_OPTIONS=detect_leaks=1:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS} \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS} \
     "${guard[@]}" "$build/fuzz/fuzz-$name" "$@" "${dict[@]}" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1; } 2>"$log.times" || code=$?
   echo "$code" >"$log.code"
