@@ -85,26 +85,30 @@ TEST_F(MessagesTest, ADoubleClickOnConnectConnectsAndStaysConnected)
     QWindow* window = FormMain->windowHandle();
     ASSERT_TRUE(window);
     const QPoint at = FormMain->ButtonConnect->mapTo(FormMain, FormMain->ButtonConnect->rect().center());
-    // Queued as the window system queues them, with its time stamps in milliseconds.
-    auto post = [&](QEvent::Type type, ulong stamp) {
+    // Queued as the window system queues them, with its time stamps in milliseconds. The
+    // stamps start later on every run, since the program remembers the latest it saw.
+    static ulong start = 0;
+    start += 100000;
+    auto post = [&](QEvent::Type type, ulong offset) {
+        const ulong stamp = start + offset;
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         auto* event = new QMouseEvent(type, at, FormMain->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
         event->setTimestamp(stamp);
         QCoreApplication::postEvent(window, event);
     };
-    post(QEvent::MouseButtonPress, 100000);
-    post(QEvent::MouseButtonRelease, 100060);
-    post(QEvent::MouseButtonPress, 100200);
-    post(QEvent::MouseButtonDblClick, 100200);
-    post(QEvent::MouseButtonRelease, 100260);
+    post(QEvent::MouseButtonPress, 0);
+    post(QEvent::MouseButtonRelease, 60);
+    post(QEvent::MouseButtonPress, 200);
+    post(QEvent::MouseButtonDblClick, 200);
+    post(QEvent::MouseButtonRelease, 260);
     QTest::qWait(200);
     EXPECT_TRUE(FormMain->ProtocolThread->Connected);
     EXPECT_TRUE(FormMain->ButtonConnect->isChecked());
     EXPECT_EQ(FormMain->ButtonConnect->text(), "Disconnect");
 
     // A click made after the connect had ended is the operator's next click.
-    post(QEvent::MouseButtonPress, 130000);
-    post(QEvent::MouseButtonRelease, 130060);
+    post(QEvent::MouseButtonPress, 30000);
+    post(QEvent::MouseButtonRelease, 30060);
     QTest::qWait(200);
     EXPECT_FALSE(FormMain->ProtocolThread->Connected);
     EXPECT_EQ(FormMain->ButtonConnect->text(), "Connect");
