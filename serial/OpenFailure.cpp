@@ -109,7 +109,8 @@ std::string OpenFailureText(const std::string& name, int error, const std::strin
         const std::string why = PortDirectoryRefusal(device);
         // A directory of this user can be made private; another's has to be replaced.
         struct stat st {};
-        const bool own = lstat(device.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+        const bool own = lstat(device.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+                         PortDirectoryFoldersAboveRefusal(device).empty();
         return "The port directory " + device + " is not used for " + name + ": " +
                (why.empty() ? "it changed while it was examined" : why) + ", so another user could have put " +
                name + " there; " +

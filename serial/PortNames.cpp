@@ -2,6 +2,7 @@
 
 #include "serial/OpenFailure.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -70,6 +71,79 @@ bool IsDevicePath(const std::string& name)
     return !name.empty() && name[0] == '/' && name.find('\0') == std::string::npos;
 }
 
+namespace {
+
+bool TrustedOwner(uid_t owner)
+{
+    return owner == getuid() || owner == 0;
+}
+
+// Why a folder above the port directory lets another user swap what lies below it;
+// empty when only this user or root can.
+std::string FolderAboveRefusal(const std::string& path, const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return TrustedOwner(st.st_uid) ? std::string() : "a folder above it, " + path + ", is a link of another user";
+    if (!TrustedOwner(st.st_uid))
+        return "a folder above it, " + path + ", belongs to another user";
+    // In a sticky folder such as /tmp only an entry's owner may rename or remove it.
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+        return "other users may change a folder above it, " + path;
+    return {};
+}
+
+// The first refusal among "/" and every folder on the way down to path, which is absolute;
+// statFolder is lstat to see the path's links or stat to see what they lead to.
+std::string FoldersRefusal(const std::string& path, int (*statFolder)(const char*, struct stat*))
+{
+    std::string prefix = "/";
+    size_t at = 0;
+    while (true) {
+        struct stat st {};
+        // A folder that cannot be examined is left to the checks of the port directory itself.
+        if (statFolder(prefix.c_str(), &st) != 0)
+            return {};
+        std::string why = FolderAboveRefusal(prefix, st);
+        if (!why.empty())
+            return why;
+        at = path.find_first_not_of('/', at);
+        if (at == std::string::npos)
+            return {};
+        const size_t end = std::min(path.find('/', at), path.size());
+        if (prefix.back() != '/')
+            prefix += '/';
+        prefix.append(path, at, end - at);
+        at = end;
+    }
+}
+
+}  // namespace
+
+std::string PortDirectoryFoldersAboveRefusal(const std::string& dir)
+{
+    std::string path = dir;
+    if (path.empty() || path[0] != '/') {
+        std::string cwd(4096, '\0');
+        if (!getcwd(cwd.data(), cwd.size()))
+            return "the folder it lies in cannot be told";
+        cwd.resize(cwd.find('\0'));
+        path = cwd + "/" + path;
+    }
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::string parent = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
+    // As written, for the links on the way, and resolved, for the folders they lead to.
+    std::string why = FoldersRefusal(parent, lstat);
+    if (!why.empty())
+        return why;
+    char* resolved = realpath(parent.c_str(), nullptr);
+    if (!resolved)
+        return {};
+    why = FoldersRefusal(resolved, stat);
+    std::free(resolved);
+    return why;
+}
+
 std::string PortDirectoryRefusal(const std::string& dir)
 {
     struct stat st {};
@@ -84,7 +158,8 @@ std::string PortDirectoryRefusal(const std::string& dir)
         return "other users may write in it";
     if (st.st_mode & S_IWGRP)
         return "its group may write in it";
-    return {};
+    // Whoever may change a folder above could move the directory away and put theirs in its place.
+    return PortDirectoryFoldersAboveRefusal(dir);
 }
 
 std::optional<std::string> UsablePortDirectory()

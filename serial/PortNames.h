@@ -9,9 +9,10 @@
 //      COM13-16 = /dev/ttyACM0-3.
 // A name with no number, or a number above 16, tries only rules 1 and 2.
 // The port directory is $VORELDRV_PORT_DIR when set, else $XDG_RUNTIME_DIR/voreldrv,
-// else /tmp/voreldrv-<uid>. It is trusted only when it belongs to this user and nobody
-// else may write in it, and an entry in it only when it belongs to this user or root:
-// otherwise another user could point a COM name at a terminal of their own.
+// else /tmp/voreldrv-<uid>. It is trusted only when it belongs to this user, nobody
+// else may write in it or swap a folder above it, and an entry in it only when it belongs
+// to this user or root: otherwise another user could point a COM name at a terminal of
+// their own.
 // A name that is an absolute path (/dev/ttyUSB0) stands for that device itself.
 
 #include <optional>
@@ -41,6 +42,11 @@ std::vector<std::string> DeviceCandidates(const std::string& name, const std::st
 // Why dir cannot be trusted as the port directory, as a clause ("other users may write
 // in it"); empty when it is a directory of this user that only this user may change.
 std::string PortDirectoryRefusal(const std::string& dir);
+
+// Why the folders above dir cannot be trusted: one that belongs to another user, or that
+// others may change without the sticky bit of /tmp, or a link of another user on the way;
+// empty when none.
+std::string PortDirectoryFoldersAboveRefusal(const std::string& dir);
 
 // The port directory when it exists and is trusted.
 std::optional<std::string> UsablePortDirectory();

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sys/ioctl.h>
@@ -168,6 +169,76 @@ TEST(PortNames, APortDirectoryOthersMayChangeIsRefusedWithItsReason)
     SetOpenErrorHandler(nullptr);
     unlink((dir + "/COM15").c_str());
     rmdir(dir.c_str());
+}
+
+// A folder above the port directory that others may change lets them move the directory
+// away and put one of their own in its place; the sticky bit of /tmp stops that.
+TEST(PortNames, APortDirectoryUnderAFolderOthersMayChangeIsRefused)
+{
+    std::string base = UsePrivatePortDirectory() + "-above-XXXXXX";
+    ASSERT_TRUE(mkdtemp(base.data()));
+    const std::string above = base + "/above", dir = above + "/ports";
+    ASSERT_EQ(mkdir(above.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    TPtyPair pty;
+    ASSERT_EQ(symlink(pty.TerminalPath().c_str(), (dir + "/COM15").c_str()), 0);
+    TPortDirectoryScope scope(dir);
+
+    const std::string changeable = "other users may change a folder above it, " + above;
+    const struct {
+        mode_t Mode;
+        std::string Refusal;
+    } cases[] = {
+        {0755, ""},
+        {0775, changeable},
+        {0757, changeable},
+        {01777, ""},
+        {01770, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        ASSERT_EQ(chmod(above.c_str(), c.Mode), 0);
+        EXPECT_EQ(PortDirectoryRefusal(dir), c.Refusal);
+        EXPECT_EQ(UsablePortDirectory().has_value(), c.Refusal.empty());
+        EXPECT_EQ(ProbePort(15), c.Refusal.empty() ? "COM15" : "");
+        TComm comm;
+        EXPECT_EQ(comm.Open("COM15", false), c.Refusal.empty());
+        EXPECT_EQ(ResolvePort("COM15").Error, c.Refusal.empty() ? 0 : OpenErrorUntrustedDirectory);
+        if (!c.Refusal.empty()) {
+            // chmod on the directory itself would not help, so the message does not advise it.
+            const std::string text = OpenFailureText("COM15", OpenErrorUntrustedDirectory, dir);
+            EXPECT_NE(text.find(changeable), std::string::npos) << text;
+            EXPECT_NE(text.find("VORELDRV_PORT_DIR"), std::string::npos) << text;
+            EXPECT_EQ(text.find("chmod"), std::string::npos) << text;
+        }
+    }
+    ASSERT_EQ(chmod(above.c_str(), 0755), 0);
+
+    if (getuid() == 0) {
+        // A folder or a link on the way that belongs to another user is theirs to swap.
+        ASSERT_EQ(chown(above.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(PortDirectoryRefusal(dir), "a folder above it, " + above + ", belongs to another user");
+        ASSERT_EQ(chown(above.c_str(), 0, 0), 0);
+        const std::string link = base + "/via";
+        ASSERT_EQ(symlink(above.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(PortDirectoryRefusal(link + "/ports"), "a folder above it, " + link + ", is a link of another user");
+        ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);
+        EXPECT_EQ(PortDirectoryRefusal(link + "/ports"), "");
+        unlink(link.c_str());
+    }
+    // A relative name is judged by the folders it lies in.
+    ASSERT_EQ(chmod(above.c_str(), 0777), 0);
+    const std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(above);
+    EXPECT_EQ(PortDirectoryRefusal("ports"), "other users may change a folder above it, " + above);
+    EXPECT_EQ(PortDirectoryRefusal("./ports/"), "other users may change a folder above it, " + above);
+    std::filesystem::current_path(cwd);
+
+    unlink((dir + "/COM15").c_str());
+    rmdir(dir.c_str());
+    rmdir(above.c_str());
+    rmdir(base.c_str());
 }
 
 TEST(PortNames, EnsurePortDirectoryCreatesAPrivateDirectory)
