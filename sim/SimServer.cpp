@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <random>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -564,6 +565,26 @@ void TSimServer::SetSilent(bool silent)
 {
     std::lock_guard<std::mutex> guard(Impl->Lock);
     Impl->Silent = silent;
+}
+
+bool TSimServer::WaitServed(std::chrono::milliseconds timeout) const
+{
+    const Clock::time_point end = Clock::now() + timeout;
+    for (;;) {
+        {
+            // The serving thread reads, handles and answers under this lock, so what it has
+            // read is answered by the time the lock is free.
+            std::lock_guard<std::mutex> guard(Impl->Lock);
+            const int master = Impl->Pty.Master();
+            int unread = 0;
+            const bool allRead = !Impl->Running || master < 0 || ioctl(master, FIONREAD, &unread) != 0 || unread == 0;
+            if (allRead && (Impl->Outgoing.empty() || Impl->Outgoing.front().Due > Clock::now()))
+                return true;
+        }
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void TSimServer::SetReplyDelay(int milliseconds)

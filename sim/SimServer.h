@@ -65,6 +65,11 @@ public:
     bool Replug();   // a new terminal under the same name
     bool Plugged() const;
 
+    // Waits up to timeout until the board has read and handled every byte sent to it and
+    // written every reply that is due; false when it has not. For tests that run the board
+    // in their own process, where a loaded machine can hold up its thread.
+    bool WaitServed(std::chrono::milliseconds timeout) const;
+
     // Frames received and sent since the start (or ClearFrames), oldest first.
     std::vector<TSimFrame> Frames() const;
     void ClearFrames();

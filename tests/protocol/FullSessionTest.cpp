@@ -39,7 +39,7 @@ TEST(FullSession, ConnectPollUnlockWriteReadDisconnect)
     // the outcome on a loaded machine.
     TPatientSleep patience;
     TDRV_Protocol proto(patience.Function());
-    patience.Watch(&proto);
+    patience.Watch(&proto, [&sim] { sim.WaitServed(std::chrono::seconds(2)); });
 
     ASSERT_TRUE(proto.Connect("COM1"));
     EXPECT_EQ(proto.ProductName.Get(), options.ProductName);
